@@ -1,0 +1,17 @@
+// A program of another project that uses the installed designmap library.
+#include <VelPDMDHDatum.h>
+#include <VelPDMDesignMapModule.h>
+
+#include <cstdio>
+
+int main() {
+  VelPDMDHDatum root("root", "{\"settings\":{\"path\":\"p\"},\"nodes\":[{\"id\":\"1\"}]}");
+  root.Parse();
+  // Lookups chain through an absent section and answer none.
+  const bool ok = VelPDMDesignMapModule() == 1 &&
+                  root.FindChild("nodes")->FindElement("id", "1") != nullptr &&
+                  root.FindChild("people")->FindChild("x")->FindElement("id", "1") == nullptr &&
+                  root.FindChild("comments")->FindElement("id", "1") == nullptr;
+  std::puts(ok ? "consumer: ok" : "consumer: FAILED");
+  return ok ? 0 : 1;
+}
