@@ -1,0 +1,5 @@
+#include "VelEnvironment.h"
+
+#include <cstdlib>
+
+const char* VelGetEnv(const char* name) { return name != nullptr ? std::getenv(name) : nullptr; }

@@ -1,0 +1,258 @@
+#include "VelFile.h"
+
+#include "VelFilePath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <vector>
+
+// An open file. For "wb", fd is a new file beside target, named temp, that
+// replaces target when the handle closes cleanly.
+struct VelFileHandle {
+  enum class Mode { Read, Replace, Append };
+  int fd = -1;
+  Mode mode = Mode::Read;
+  std::string target;
+  std::string temp;
+  bool writeFailed = false;
+};
+
+namespace {
+
+bool ParseMode(const char* mode, VelFileHandle::Mode& parsed) {
+  if (mode == nullptr) return false;
+  const std::string text(mode);
+  if (text == "rb" || text == "r") {
+    parsed = VelFileHandle::Mode::Read;
+  } else if (text == "wb" || text == "w") {
+    parsed = VelFileHandle::Mode::Replace;
+  } else if (text == "ab" || text == "a") {
+    parsed = VelFileHandle::Mode::Append;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t permissions) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, permissions);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+bool IsRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Creates a new file beside target whose name no other writer uses: the
+// process id and a counter make it unique within the machine, O_EXCL makes
+// sure. Permissions are those of an ordinary new file (0666 less the umask).
+int CreateTempBeside(const std::string& target, std::string& temp) {
+  static std::atomic<unsigned long> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
+    const int fd = OpenRetrying(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+bool CloseFd(int fd) {
+  // On Linux the descriptor is released even when close reports EINTR, so
+  // it is never retried.
+  return ::close(fd) == 0;
+}
+
+// Makes a rename durable: the folder's entry is flushed too. A failure here
+// does not undo the rename, so it is not reported; nor is it raised, so that
+// closing never throws.
+void SyncFolderOf(const std::string& path) noexcept {
+  try {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return;
+    ::fsync(fd);
+    CloseFd(fd);
+  } catch (...) {
+  }
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t n = ::write(fd, bytes + written, size - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+HRESULT OpenFile(const VelUnicodeString& path, const char* mode, VelFile* file) {
+  if (file == nullptr) return E_FAIL;
+  *file = nullptr;
+  VelFileHandle::Mode parsed;
+  if (!ParseMode(mode, parsed)) return E_FAIL;
+  auto handle = std::make_unique<VelFileHandle>();
+  handle->mode = parsed;
+  handle->target = VelFilePath::NativeForm(path);
+  if (handle->target.empty()) return E_FAIL;
+  // Nothing below allocates once a descriptor is open, so no exception can
+  // leave it behind.
+  switch (parsed) {
+    case VelFileHandle::Mode::Read:
+      handle->fd = OpenRetrying(handle->target.c_str(), O_RDONLY, 0);
+      break;
+    case VelFileHandle::Mode::Append:
+      handle->fd = OpenRetrying(handle->target.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+      break;
+    case VelFileHandle::Mode::Replace: {
+      // A target that exists must be a file: the rename at close would
+      // otherwise fail after all the writing, or replace a link. The new
+      // content keeps the permissions of the file it replaces.
+      struct stat info {};
+      const bool exists = ::lstat(handle->target.c_str(), &info) == 0;
+      if (exists && !S_ISREG(info.st_mode)) return E_FAIL;
+      handle->fd = CreateTempBeside(handle->target, handle->temp);
+      if (handle->fd >= 0 && exists) ::fchmod(handle->fd, info.st_mode & 07777);
+      break;
+    }
+  }
+  if (handle->fd < 0) return E_FAIL;
+  if (!IsRegularFile(handle->fd)) {
+    CloseFd(handle->fd);
+    if (!handle->temp.empty()) ::unlink(handle->temp.c_str());
+    return E_FAIL;
+  }
+  *file = handle.release();
+  return S_OK;
+}
+
+// Never throws: the handle is released on every path.
+HRESULT CloseFile(VelFile file) noexcept {
+  if (file == nullptr) return E_FAIL;
+  const std::unique_ptr<VelFileHandle> handle(file);
+  if (handle->mode != VelFileHandle::Mode::Replace) {
+    const bool closed = CloseFd(handle->fd);
+    return closed && !handle->writeFailed ? S_OK : E_FAIL;
+  }
+  bool stored = !handle->writeFailed && ::fsync(handle->fd) == 0;
+  stored = CloseFd(handle->fd) && stored;
+  stored = stored && ::rename(handle->temp.c_str(), handle->target.c_str()) == 0;
+  if (!stored) {
+    ::unlink(handle->temp.c_str());
+    return E_FAIL;
+  }
+  SyncFolderOf(handle->target);
+  return S_OK;
+}
+}  // namespace
+
+// The calls below catch everything: a host file call reports failure through
+// its result only (allocation failure included).
+
+HRESULT VelFOpen(const VelUnicodeString& path, const char* mode, VelFile* file) {
+  try {
+    return OpenFile(path, mode, file);
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT VelFSize(VelFile file, std::uint64_t* size) {
+  if (file == nullptr || size == nullptr) return E_FAIL;
+  struct stat info {};
+  if (::fstat(file->fd, &info) != 0) return E_FAIL;
+  *size = static_cast<std::uint64_t>(info.st_size);
+  return S_OK;
+}
+
+HRESULT VelFRead(VelFile file, void* buffer, std::size_t size, std::size_t* read) {
+  if (read != nullptr) *read = 0;
+  if (file == nullptr || file->mode != VelFileHandle::Mode::Read || (buffer == nullptr && size > 0)) {
+    return E_FAIL;
+  }
+  std::size_t total = 0;
+  auto* bytes = static_cast<char*>(buffer);
+  while (total < size) {
+    const ssize_t n = ::read(file->fd, bytes + total, size - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return E_FAIL;
+    if (n == 0) break;
+    total += static_cast<std::size_t>(n);
+  }
+  if (read != nullptr) *read = total;
+  return S_OK;
+}
+
+HRESULT VelFWrite(VelFile file, const void* buffer, std::size_t size, std::size_t* written) {
+  if (written != nullptr) *written = 0;
+  if (file == nullptr || file->mode == VelFileHandle::Mode::Read || (buffer == nullptr && size > 0)) {
+    return E_FAIL;
+  }
+  std::size_t count = 0;
+  const bool complete = WriteAll(file->fd, static_cast<const char*>(buffer), size, count);
+  if (written != nullptr) *written = count;
+  if (!complete) {
+    file->writeFailed = true;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT VelFClose(VelFile file) { return CloseFile(file); }
+
+HRESULT VelFCopy(const wchar_t* source, const wchar_t* target, int flags) {
+  if (source == nullptr || target == nullptr || flags != 0) return E_FAIL;
+  VelFile in = nullptr;
+  VelFile out = nullptr;
+  try {
+    if (FAILED(OpenFile(VelUnicodeString(source), "rb", &in))) return E_FAIL;
+    if (FAILED(OpenFile(VelUnicodeString(target), "wb", &out))) {
+      CloseFile(in);
+      return E_FAIL;
+    }
+    // The target is written through "wb", so it appears whole or not at all.
+    std::vector<char> chunk(64 * 1024);
+    HRESULT hr = S_OK;
+    for (;;) {
+      std::size_t got = 0;
+      hr = VelFRead(in, chunk.data(), chunk.size(), &got);
+      if (FAILED(hr) || got == 0) break;
+      hr = VelFWrite(out, chunk.data(), got, nullptr);
+      if (FAILED(hr)) break;
+    }
+    if (FAILED(hr)) out->writeFailed = true;  // discards the new file at close
+    const HRESULT closedIn = CloseFile(in);
+    const HRESULT closedOut = CloseFile(out);
+    return FAILED(hr) || FAILED(closedIn) || FAILED(closedOut) ? E_FAIL : S_OK;
+  } catch (...) {
+    // Only the buffer can fail to allocate, before any copying.
+    if (out != nullptr) {
+      out->writeFailed = true;
+      CloseFile(out);
+    }
+    if (in != nullptr) CloseFile(in);
+    return E_FAIL;
+  }
+}
+
+HRESULT _VelDeleteFile(const VelUnicodeString& path) {
+  try {
+    const std::string native = VelFilePath::NativeForm(path);
+    if (native.empty()) return E_FAIL;
+    return ::unlink(native.c_str()) == 0 ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}

@@ -1,0 +1,116 @@
+// VelUnicodeString: the host's Unicode text.
+//
+// A text is a sequence of Unicode code points ("characters"); every position
+// and length is counted in characters. The host's 8-bit form of a text is
+// UTF-8: ConvertToChar and CastToCharPtr give UTF-8, and construction from a
+// C text reads UTF-8. Texts are values: copies never share storage.
+#pragma once
+
+#include "VelHostExport.h"
+
+#include <cstddef>
+#include <string>
+
+class VelString;
+
+class DESIGNMAP_HOST_API VelUnicodeString {
+ public:
+  // Search direction of SearchSubString.
+  enum SearchMode { Backward = 0, Forward = 1 };
+
+  VelUnicodeString();
+  // From an 8-bit C text (UTF-8). A null pointer gives the empty text. Bytes
+  // that are not valid UTF-8 become U+FFFD, one per invalid byte.
+  VelUnicodeString(const char* text);  // NOLINT: implicit like the host's
+  // From an 8-bit text (UTF-8), as above.
+  explicit VelUnicodeString(const VelString& text);
+  // From a wide C text: each wchar_t is one character (invalid code points
+  // become U+FFFD).
+  explicit VelUnicodeString(const wchar_t* text);
+  VelUnicodeString(const VelUnicodeString&);
+  VelUnicodeString(VelUnicodeString&&) noexcept;
+  VelUnicodeString& operator=(const VelUnicodeString&);
+  VelUnicodeString& operator=(VelUnicodeString&&) noexcept;
+  ~VelUnicodeString();
+
+  // Replaces the text by the decoding of length bytes of UTF-8. Returns the
+  // number of characters on success; a negative value on invalid UTF-8
+  // (stray continuation bytes, truncated sequences, overlong forms,
+  // surrogates, code points above U+10FFFF), leaving the text empty.
+  int BuildFromUTF8(const char* bytes, std::size_t length);
+  // Writes the UTF-8 form without terminator into buffer. Returns the number
+  // of bytes written, or -1 when it does not fit in bufferSize bytes (nothing
+  // is written then). Four bytes per character always suffice.
+  int ConvertToUTF8(char* buffer, std::size_t bufferSize) const;
+
+  // The UTF-8 form as a NUL-terminated C text, owned by this string and
+  // valid until the string next changes or is destroyed.
+  const char* ConvertToChar() const;
+  const char* CastToCharPtr() const;
+  // The wide form (one wchar_t per character).
+  std::wstring ConvertToWChar() const;
+  // The UTF-8 form as a standard string.
+  std::string ToUTF8() const;
+
+  // Replaces the text by value printed with format, which is "%d" or "%u"
+  // (as printf prints it: -1 with "%u" gives 4294967295). Returns the number
+  // of characters, or -1 (text empty) for another format.
+  int BuildFromNum(int value, const char* format = "%d");
+  int BuildFromNum(unsigned int value, const char* format = "%u");
+  // Reads the text as a number with format "%d" or "%u": leading white space,
+  // then an optional sign ("+" or "-" for "%d", "+" only for "%u"), then
+  // decimal digits; what follows the digits is ignored. Returns 1 and sets
+  // value on success; 0, value untouched, when the text does not start with a
+  // number or the number is outside the format's range (int for "%d",
+  // unsigned int for "%u"); -1 for another format.
+  int ConvertToNum(int* value, const char* format = "%d") const;
+  int ConvertToNum(unsigned int* value, const char* format = "%u") const;
+
+  int GetLengthInChar() const;
+  bool IsEmpty() const;
+
+  // The length characters from start; the range is clamped to the text, and a
+  // length of 0 or less gives the empty text.
+  VelUnicodeString SubString(int start, int length) const;
+  // Position of the first occurrence of text at or after start (Forward), or
+  // of the last one that begins at or before start (Backward; a negative start
+  // means from the end). -1 when absent, when text is empty, or when start
+  // lies beyond the end for a forward search.
+  int SearchSubString(const VelUnicodeString& text, int start = 0, int mode = Forward) const;
+  // Replaces the first occurrence of oldText by newText. Returns the position
+  // replaced, or -1 when oldText does not occur (or is empty).
+  int ReplaceSubString(const VelUnicodeString& oldText, const VelUnicodeString& newText);
+  // Replaces every occurrence, scanning left to right without rescanning the
+  // inserted text. Returns the number of replacements (0 when oldText is
+  // empty).
+  int ReplaceAll(const VelUnicodeString& oldText, const VelUnicodeString& newText);
+  // Turns the text to lower case in place: the capitals of ASCII, Latin-1,
+  // Latin Extended-A, Latin Extended Additional, Greek, Cyrillic, Armenian and
+  // the full-width Latin letters get their one-to-one small letter; every
+  // other character stays. Returns this string.
+  VelUnicodeString& ToLower();
+
+  // 0 when the texts differ, 1 when they are equal (the host's convention).
+  int Compare(const VelUnicodeString& other) const;
+  bool operator==(const VelUnicodeString& other) const;
+  bool operator!=(const VelUnicodeString& other) const;
+  // Code point order, so that texts can key ordered containers.
+  bool operator<(const VelUnicodeString& other) const;
+
+  VelUnicodeString& operator+=(const VelUnicodeString& other);
+  VelUnicodeString operator+(const VelUnicodeString& other) const;
+  friend DESIGNMAP_HOST_API VelUnicodeString operator+(const char* left, const VelUnicodeString& right);
+
+  // The character at index (0-based); 0 outside the text.
+  char32_t operator[](int index) const;
+
+  // The characters themselves.
+  const std::u32string& Characters() const { return chars_; }
+
+ private:
+  const std::string& ToUTF8Cached() const;
+
+  std::u32string chars_;
+  mutable std::string utf8_;  // cache behind ConvertToChar
+  mutable bool utf8Valid_ = false;
+};

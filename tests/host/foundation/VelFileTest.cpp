@@ -1,0 +1,208 @@
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "VelFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+class VelFileTest : public ::testing::Test {
+ protected:
+  // Names of the entries of the temp folder: shows stray temporary files.
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  HRESULT WriteWhole(const VelUnicodeString& path, const std::string& bytes, const char* mode = "wb") {
+    VelFile file = nullptr;
+    const HRESULT opened = VelFOpen(path, mode, &file);
+    if (FAILED(opened)) return opened;
+    std::size_t written = 0;
+    const HRESULT wrote = VelFWrite(file, bytes.data(), bytes.size(), &written);
+    const HRESULT closed = VelFClose(file);
+    return FAILED(wrote) ? wrote : closed;
+  }
+
+  std::string ReadWhole(const VelUnicodeString& path) {
+    VelFile file = nullptr;
+    if (FAILED(VelFOpen(path, "rb", &file))) return "<cannot open>";
+    std::uint64_t size = 0;
+    EXPECT_EQ(VelFSize(file, &size), S_OK);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    std::size_t read = 0;
+    EXPECT_EQ(VelFRead(file, bytes.data(), bytes.size(), &read), S_OK);
+    EXPECT_EQ(read, bytes.size());
+    EXPECT_EQ(VelFClose(file), S_OK);
+    return bytes;
+  }
+
+  VelUnicodeString In(const std::string& name) const { return VelUnicodeString(dir_.File(name).c_str()); }
+
+  TempDir dir_;
+};
+
+}  // namespace
+
+TEST_F(VelFileTest, WrittenBytesReadBackAndReadStopsAtTheEnd) {
+  const std::string bytes("{\"name\":\"\xC3\xA9t\xC3\xA9\"}\n\0tail", 22);
+  ASSERT_EQ(WriteWhole(In("map.json"), bytes), S_OK);
+  EXPECT_EQ(ReadWhole(In("map.json")), bytes);
+
+  VelFile file = nullptr;
+  ASSERT_EQ(VelFOpen(In("map.json"), "rb", &file), S_OK);
+  char buffer[64];
+  std::size_t read = 0;
+  EXPECT_EQ(VelFRead(file, buffer, sizeof buffer, &read), S_OK);
+  EXPECT_EQ(read, bytes.size());
+  EXPECT_EQ(VelFRead(file, buffer, sizeof buffer, &read), S_OK);
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(VelFClose(file), S_OK);
+}
+
+TEST_F(VelFileTest, ReplacingShowsTheOldContentUntilCloseAndLeavesNoTemporaryFile) {
+  dir_.Write("map.json", "old");
+  VelFile file = nullptr;
+  ASSERT_EQ(VelFOpen(In("map.json"), "wb", &file), S_OK);
+  std::size_t written = 0;
+  ASSERT_EQ(VelFWrite(file, "new content", 11, &written), S_OK);
+  EXPECT_EQ(written, 11u);
+  std::uint64_t size = 0;
+  EXPECT_EQ(VelFSize(file, &size), S_OK);
+  EXPECT_EQ(size, 11u);
+  EXPECT_EQ(dir_.Read("map.json"), "old");
+  EXPECT_EQ(VelFClose(file), S_OK);
+  EXPECT_EQ(dir_.Read("map.json"), "new content");
+  EXPECT_EQ(Entries(), std::set<std::string>{"map.json"});
+}
+
+TEST_F(VelFileTest, AFailedWriteLeavesTheOldFileAndFailsTheClose) {
+  // Guards against a short write that still replaces the file with a cut text.
+  dir_.Write("map.json", "old");
+  VelFile file = nullptr;
+  ASSERT_EQ(VelFOpen(In("map.json"), "wb", &file), S_OK);
+  // The file size limit makes the write stop short (EFBIG instead of the
+  // signal, which is ignored meanwhile).
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::size_t written = 0;
+  const HRESULT wrote = VelFWrite(file, "0123456789", 10, &written);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(wrote, E_FAIL);
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(VelFClose(file), E_FAIL);
+  EXPECT_EQ(dir_.Read("map.json"), "old");
+  EXPECT_EQ(Entries(), std::set<std::string>{"map.json"});
+}
+
+TEST_F(VelFileTest, AppendCreatesAMissingFileAndAddsAtTheEnd) {
+  ASSERT_EQ(WriteWhole(In("log.txt"), "one\n", "a"), S_OK);
+  ASSERT_EQ(WriteWhole(In("log.txt"), "two\n", "ab"), S_OK);
+  EXPECT_EQ(dir_.Read("log.txt"), "one\ntwo\n");
+}
+
+TEST_F(VelFileTest, OpenFailuresGiveNoHandle) {
+  dir_.Write("present.txt", "x");
+  std::filesystem::create_directory(dir_.File("folder"));
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* mode;
+  };
+  const Case cases[] = {
+      {"empty path", "", "rb"},
+      {"missing file", "missing.txt", "rb"},
+      {"write into a missing folder", "nowhere/map.json", "wb"},
+      {"append into a missing folder", "nowhere/log.txt", "a"},
+      {"read a folder", "folder", "rb"},
+      {"replace a folder", "folder", "wb"},
+      {"unknown mode", "present.txt", "r+"},
+      {"no mode", "present.txt", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VelFile file = reinterpret_cast<VelFile>(&dir_);
+    const VelUnicodeString path = c.name.empty() ? VelUnicodeString() : In(c.name);
+    EXPECT_EQ(VelFOpen(path, c.mode, &file), E_FAIL);
+    EXPECT_EQ(file, nullptr);
+  }
+  EXPECT_EQ(VelFOpen(In("present.txt"), "rb", nullptr), E_FAIL);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"folder", "present.txt"}));
+}
+
+TEST_F(VelFileTest, CallsOnTheWrongKindOfHandleFail) {
+  dir_.Write("a.txt", "abc");
+  char buffer[4];
+  std::size_t count = 7;
+  VelFile reader = nullptr;
+  ASSERT_EQ(VelFOpen(In("a.txt"), "rb", &reader), S_OK);
+  EXPECT_EQ(VelFWrite(reader, "x", 1, &count), E_FAIL);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(VelFClose(reader), S_OK);
+  VelFile writer = nullptr;
+  ASSERT_EQ(VelFOpen(In("b.txt"), "wb", &writer), S_OK);
+  EXPECT_EQ(VelFRead(writer, buffer, sizeof buffer, &count), E_FAIL);
+  EXPECT_EQ(VelFClose(writer), S_OK);
+  std::uint64_t size = 0;
+  EXPECT_EQ(VelFSize(nullptr, &size), E_FAIL);
+  EXPECT_EQ(VelFRead(nullptr, buffer, 1, &count), E_FAIL);
+  EXPECT_EQ(VelFWrite(nullptr, "x", 1, &count), E_FAIL);
+  EXPECT_EQ(VelFClose(nullptr), E_FAIL);
+}
+
+TEST_F(VelFileTest, BackslashAndDrivePathsLandBelowTheDriveRoot) {
+  const ScopedEnv root("DESIGNMAP_DRIVE_ROOT", dir_.Path().c_str());
+  std::filesystem::create_directory(dir_.File("Temp"));
+  const char* paths[] = {"\\Temp\\one.txt", "C:\\Temp\\two.txt", "c:/Temp/three.txt", "D:Temp\\four.txt"};
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(WriteWhole(VelUnicodeString(path), path), S_OK);
+  }
+  EXPECT_EQ(dir_.Read("Temp/one.txt"), "\\Temp\\one.txt");
+  EXPECT_EQ(dir_.Read("Temp/two.txt"), "C:\\Temp\\two.txt");
+  EXPECT_EQ(dir_.Read("Temp/three.txt"), "c:/Temp/three.txt");
+  EXPECT_EQ(dir_.Read("Temp/four.txt"), "D:Temp\\four.txt");
+  // An absolute POSIX path is not moved below the drive root.
+  EXPECT_EQ(WriteWhole(In("five.txt"), "5"), S_OK);
+  EXPECT_EQ(dir_.Read("five.txt"), "5");
+}
+
+TEST_F(VelFileTest, CopyReplacesTheTargetWholeAndFailsForAMissingSource) {
+  const std::string big(200000, 'x');  // more than one copy chunk
+  dir_.Write("a.png", big + "end");
+  dir_.Write("b.png", "old");
+  const std::wstring a = VelUnicodeString(dir_.File("a.png").c_str()).ConvertToWChar();
+  const std::wstring b = VelUnicodeString(dir_.File("b.png").c_str()).ConvertToWChar();
+  const std::wstring missing = VelUnicodeString(dir_.File("missing.png").c_str()).ConvertToWChar();
+  EXPECT_EQ(VelFCopy(a.c_str(), b.c_str(), 0), S_OK);
+  EXPECT_EQ(dir_.Read("b.png"), big + "end");
+  dir_.Write("b.png", "old");
+  EXPECT_EQ(VelFCopy(missing.c_str(), b.c_str(), 0), E_FAIL);
+  EXPECT_EQ(VelFCopy(a.c_str(), b.c_str(), 1), E_FAIL);
+  EXPECT_EQ(VelFCopy(nullptr, b.c_str(), 0), E_FAIL);
+  EXPECT_EQ(dir_.Read("b.png"), "old");
+  EXPECT_EQ(Entries(), (std::set<std::string>{"a.png", "b.png"}));
+}
+
+TEST_F(VelFileTest, DeleteRemovesAFileAndFailsWhenItIsMissing) {
+  dir_.Write("ConceptMap_1.json", "{}");
+  EXPECT_EQ(_VelDeleteFile(In("ConceptMap_1.json")), S_OK);
+  EXPECT_FALSE(dir_.Exists("ConceptMap_1.json"));
+  EXPECT_EQ(_VelDeleteFile(In("ConceptMap_1.json")), E_FAIL);
+}
