@@ -1,0 +1,3 @@
+#include "VelPDMDesignMapModule.h"
+
+extern "C" int VelPDMDesignMapModule() { return 1; }
