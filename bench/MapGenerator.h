@@ -1,0 +1,17 @@
+// Generates design map texts of a given size, shaped like maps that grew by
+// design points, branches and comments.
+#pragma once
+
+#include <string>
+
+// The compact text of a map with nodes nodes (node k > 1 grows from node k/2),
+// nodes - 1 connections, one node-properties record per node and about
+// nodes / 2 comments by a handful of people. Every leaf has changed since its
+// previous design point, so a design point can be added to any of them.
+std::string GenerateMapText(unsigned int nodes);
+
+// The number of nodes whose map text is about targetBytes long.
+unsigned int NodesForTextSize(std::size_t targetBytes);
+
+// The id of the last node, which is a leaf.
+std::string LastLeafId(unsigned int nodes);

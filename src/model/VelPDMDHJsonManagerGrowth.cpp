@@ -1,0 +1,261 @@
+// Map growth: design points and design branches, the three records they
+// create (node, connection, node properties), the classification of the
+// nodes into leaves and non-leaves after each change, and the concept-point
+// change test with the save time stamp it reads.
+//
+// New ids are the record count of their section plus one. Nothing is ever
+// removed, so a map grown here numbers its nodes and connections 1, 2, ... in
+// document order; no id is checked for uniqueness.
+#include "VelPDMDHJsonManager.h"
+
+#include "VelPDMDHRecordIndex.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+using vel_pdmdh::Append;
+using vel_pdmdh::RecordIndex;
+
+
+
+const char kSaveTimeStamp[] = "savetimestampafterpreviousconceptpoint";
+
+}  // namespace
+
+HRESULT VelPDMDHJsonManager::AddDesignPoint(const VelPDMDHString& nodeId, const VelPDMDHString& name,
+                                            const VelPDMDHString& description, const VelPDMDHString& author,
+                                            const VelPDMDHString& createdDate, const VelPDMDHString& repTime,
+                                            const VelPDMDHString& saveTimeStamp) {
+  LogState("Logging state at start of VelPDMDHJsonManager::AddDesignPoint");
+
+  const VelPDMDHString safeNodeId = VelPDMDHString::MakeSafe(nodeId);
+  const VelPDMDHString safeName = VelPDMDHString::MakeSafe(name);
+  const VelPDMDHString safeDescription = VelPDMDHString::MakeSafe(description);
+  const VelPDMDHString safeAuthor = VelPDMDHString::MakeSafe(author);
+  const VelPDMDHString safeCreatedDate = VelPDMDHString::MakeSafe(createdDate);
+  const VelPDMDHString safeRepTime = VelPDMDHString::MakeSafe(repTime);
+  const VelPDMDHString safeSaveTimeStamp = VelPDMDHString::MakeSafe(saveTimeStamp);
+
+  ClearError();
+
+  if (root_ && GetConnectionsDatum() && IsLeafNodeID(safeNodeId)) {
+    // A product unchanged since its previous concept point gives nothing new
+    // to freeze.
+    if (!HasProductChangedAfterPreviousConceptPoint(safeNodeId)) return S_FALSE;
+    const HRESULT hr = AddNode(safeNodeId, safeName, safeDescription, safeAuthor, safeCreatedDate,
+                               safeRepTime, safeSaveTimeStamp);
+    LogState("Logging state at end of VelPDMDHJsonManager::AddDesignPoint");
+    return hr;
+  }
+  return FailureReturn(VelPDMDHString(
+      "VelPDMDHJsonManager::AddDesignPoint tried to add a Design Point to a node that is not a leaf node"));
+}
+
+HRESULT VelPDMDHJsonManager::AddBranch(const VelPDMDHString& nodeId, const VelPDMDHString& name,
+                                       const VelPDMDHString& imageUrl, const VelPDMDHString& description,
+                                       const VelPDMDHString& repTime, const VelPDMDHString& productId,
+                                       const VelPDMDHString& repId, const VelPDMDHString& author,
+                                       const VelPDMDHString& createdDate) {
+  LogState("Logging state at start of VelPDMDHJsonManager::AddBranch");
+
+  const VelPDMDHString safeNodeId = VelPDMDHString::MakeSafe(nodeId);
+  const VelPDMDHString safeName = VelPDMDHString::MakeSafe(name);
+  const VelPDMDHString safeImageUrl = VelPDMDHString::MakeSafe(imageUrl);
+  const VelPDMDHString safeDescription = VelPDMDHString::MakeSafe(description);
+  const VelPDMDHString safeRepTime = VelPDMDHString::MakeSafe(repTime);
+  const VelPDMDHString safeProductId = VelPDMDHString::MakeSafe(productId);
+  const VelPDMDHString safeRepId = VelPDMDHString::MakeSafe(repId);
+  const VelPDMDHString safeAuthor = VelPDMDHString::MakeSafe(author);
+  const VelPDMDHString safeCreatedDate = VelPDMDHString::MakeSafe(createdDate);
+
+  ClearError();
+
+  // A live product that changed since its previous concept point is branched
+  // beside itself, from the state it grew from; an unchanged one, or a frozen
+  // node, is branched below itself.
+  VelPDMDHString parentId = safeNodeId;
+  if (root_ && GetConnectionsDatum() && IsLeafNodeID(safeNodeId) &&
+      HasProductChangedAfterPreviousConceptPoint(safeNodeId)) {
+    parentId = GetNodeParentID(safeNodeId);
+  }
+
+  // The new branch starts with its save time stamp equal to its
+  // representation time: it counts as unchanged until that time moves.
+  const HRESULT hr = AddNode(parentId, safeName, safeImageUrl, safeDescription, safeRepTime, safeProductId,
+                             safeRepId, safeAuthor, safeCreatedDate, VelPDMDHString(), safeRepTime);
+
+  LogState("Logging state at end of VelPDMDHJsonManager::AddBranch");
+  return hr;
+}
+
+HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& parentId, const VelPDMDHString& name,
+                                     const VelPDMDHString& imageUrl, const VelPDMDHString& description,
+                                     const VelPDMDHString& repTime, const VelPDMDHString& productId,
+                                     const VelPDMDHString& repId, const VelPDMDHString& author,
+                                     const VelPDMDHString& createdDate,
+                                     const VelPDMDHString& newParentRepTime,
+                                     const VelPDMDHString& saveTimeStamp) {
+  const bool parentWasLeaf = IsLeafNodeID(parentId);
+  if (parentWasLeaf) {
+    // The live product stops being live here: its concept-point stamp no
+    // longer applies.
+    if (VelPDMDHDatum* parentProperties = GetNodePropertiesByID(parentId)) {
+      if (newParentRepTime.Size()) parentProperties->SetMemberValue("reptime", newParentRepTime);
+      parentProperties->SetMemberValue(kSaveTimeStamp, VelPDMDHString());
+    }
+  }
+
+  const VelPDMDHString nodeId(GetNumNodes() + 1);
+  const VelPDMDHString connectionId(GetNumConnections() + 1);
+  const VelPDMDHString type(parentWasLeaf ? "iteration" : "branch");
+
+  Append(GetNodesDatum(), MakeNode(nodeId, name, imageUrl, description, author, createdDate));
+  Append(GetNodePropertiesDatum(), MakeNodeProperties(nodeId, productId, repId, repTime, saveTimeStamp));
+  Append(GetConnectionsDatum(), MakeConnection(connectionId, parentId, nodeId, type));
+
+  UpdateVault();
+  return S_OK;
+}
+
+HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& nodeId, const VelPDMDHString& name,
+                                     const VelPDMDHString& description, const VelPDMDHString& author,
+                                     const VelPDMDHString& createdDate, const VelPDMDHString& newRepTime,
+                                     const VelPDMDHString& saveTimeStamp) {
+  // The node becomes the design point and hands its previous data to the
+  // new live node below it; its image address stays.
+  VelPDMDHString liveName, liveImageUrl, liveDescription, liveAuthor, liveCreatedDate;
+  if (VelPDMDHDatum* node = GetNodeByID(nodeId)) {
+    liveName = node->GetMemberValue("name");
+    liveImageUrl = node->GetMemberValue("imageurl");
+    liveDescription = node->GetMemberValue("desc");
+    liveAuthor = node->GetMemberValue("createdby");
+    liveCreatedDate = node->GetMemberValue("createddate");
+    node->SetMemberValue("name", name);
+    node->SetMemberValue("desc", description);
+    node->SetMemberValue("createdby", author);
+    node->SetMemberValue("createddate", createdDate);
+  }
+
+  VelPDMDHString liveProductId, liveRepId, liveRepTime;
+  if (const VelPDMDHDatum* properties = GetNodePropertiesByID(nodeId)) {
+    liveProductId = properties->GetMemberValue("productid");
+    liveRepId = properties->GetMemberValue("repid");
+    liveRepTime = properties->GetMemberValue("reptime");
+  }
+
+  return AddNode(nodeId, liveName, liveImageUrl, liveDescription, liveRepTime, liveProductId, liveRepId,
+                 liveAuthor, liveCreatedDate, newRepTime, saveTimeStamp);
+}
+
+VelPDMDHDatum* VelPDMDHJsonManager::MakeNode(const VelPDMDHString& id, const VelPDMDHString& name,
+                                             const VelPDMDHString& imageUrl,
+                                             const VelPDMDHString& description, const VelPDMDHString& author,
+                                             const VelPDMDHString& createdDate) {
+  // "type" and "rmbmenu" hold only until the classification that ends every
+  // growth step.
+  VelPDMDHDatum* node = new VelPDMDHDatum(VelPDMDHString(), VelPDMDHString());
+  node->AddChild("id", id);
+  node->AddChild("on", "y");
+  node->AddChild("name", name);
+  node->AddChild("imageurl", imageUrl);
+  node->AddChild("rmbmenu", "2");
+  node->AddChild("type", "special");
+  node->AddChild("desc", description);
+  node->AddChild("createdby", author);
+  node->AddChild("createddate", createdDate);
+  node->AddChild("modifiedby", "");
+  node->AddChild("modifieddate", "");
+  node->AddChild("status", "none");
+  return node;
+}
+
+VelPDMDHDatum* VelPDMDHJsonManager::MakeNodeProperties(const VelPDMDHString& id,
+                                                       const VelPDMDHString& productId,
+                                                       const VelPDMDHString& repId,
+                                                       const VelPDMDHString& repTime,
+                                                       const VelPDMDHString& saveTimeStamp) {
+  VelPDMDHDatum* properties = new VelPDMDHDatum(VelPDMDHString(), VelPDMDHString());
+  properties->AddChild("id", id);
+  properties->AddChild("productid", productId);
+  properties->AddChild("repid", repId);
+  properties->AddChild("reptime", repTime);
+  properties->AddChild("vault", "normal");
+  properties->AddChild(kSaveTimeStamp, saveTimeStamp);
+  return properties;
+}
+
+VelPDMDHDatum* VelPDMDHJsonManager::MakeConnection(const VelPDMDHString& id, const VelPDMDHString& sourceId,
+                                                   const VelPDMDHString& targetId,
+                                                   const VelPDMDHString& type) {
+  VelPDMDHDatum* connection = new VelPDMDHDatum(VelPDMDHString(), VelPDMDHString());
+  connection->AddChild("id", id);
+  connection->AddChild("on", "y");
+  connection->AddChild("src", sourceId);
+  connection->AddChild("trg", targetId);
+  connection->AddChild("type", type);
+  return connection;
+}
+
+void VelPDMDHJsonManager::UpdateVault() {
+  const unsigned int count = GetNumNodes();
+  if (count < 1) return;
+
+  // Only "vault", "type" and "rmbmenu" change below, never an "id" or a
+  // "src", so the indexes stay those of the map throughout.
+  const RecordIndex nodes(GetNodesDatum(), "id");
+  const RecordIndex properties(GetNodePropertiesDatum(), "id");
+  const VelPDMDHDatum* connections = GetConnectionsDatum();
+  const RecordIndex sources(connections, "src");
+
+  for (unsigned int k = 1; k <= count; ++k) {
+    if (VelPDMDHDatum* record = properties.Find(VelPDMDHString(k)))
+      record->SetMemberValue("vault", "iteration");
+  }
+  for (unsigned int k = 1; k <= count; ++k) {
+    const VelPDMDHString id(k);
+    const bool leaf = connections && !sources.Find(id);
+    if (VelPDMDHDatum* node = nodes.Find(id)) {
+      node->SetMemberValue("type", leaf ? "leaf" : "nonleaf");
+      node->SetMemberValue("rmbmenu", leaf ? "1" : "2");
+    }
+    if (leaf) {
+      if (VelPDMDHDatum* record = properties.Find(id)) record->SetMemberValue("vault", "normal");
+    }
+  }
+}
+
+bool VelPDMDHJsonManager::HasProductChangedAfterPreviousConceptPoint(const VelPDMDHString& nodeId) {
+  // A node without a parent has no previous concept point to compare with.
+  if (GetNodeParentID(nodeId) == VelPDMDHString("0")) return true;
+
+  VelPDMDHString productId, repId, repTime, vault;
+  GetNodeProperties(nodeId, productId, repId, repTime, vault);
+  VelPDMDHString saveTimeStamp;
+  GetSaveTimeStampAfterPreviousConceptPoint(nodeId, saveTimeStamp);
+
+  return !(saveTimeStamp.Size() == 0 || saveTimeStamp == repTime);
+}
+
+HRESULT VelPDMDHJsonManager::GetSaveTimeStampAfterPreviousConceptPoint(VelPDMDHString nodeId,
+                                                                       VelPDMDHString& timeStamp) {
+  timeStamp = VelPDMDHString();
+  const VelPDMDHDatum* properties = GetNodePropertiesByID(VelPDMDHString::MakeSafe(nodeId));
+  if (!properties) return E_FAIL;
+  // A record without the member reads as the empty stamp.
+  timeStamp = properties->GetMemberValue(kSaveTimeStamp);
+  return S_OK;
+}
+
+HRESULT VelPDMDHJsonManager::SetSaveTimeStampAfterPreviousConceptPoint(VelPDMDHString nodeId,
+                                                                       VelPDMDHString timeStamp) {
+  const VelPDMDHString safeNodeId = VelPDMDHString::MakeSafe(nodeId);
+  const VelPDMDHString safeTimeStamp = VelPDMDHString::MakeSafe(timeStamp);
+  if (!root_ || !GetConnectionsDatum() || !IsLeafNodeID(safeNodeId)) return E_FAIL;
+  VelPDMDHDatum* properties = GetNodePropertiesByID(safeNodeId);
+  if (!properties) return E_FAIL;
+  properties->SetMemberValue(kSaveTimeStamp, safeTimeStamp);
+  return S_OK;
+}
