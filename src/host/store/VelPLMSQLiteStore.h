@@ -1,0 +1,121 @@
+// VelPLMSQLiteStore: the PLM database in one SQLite file.
+//
+// The file is shared by every process (user) that opens it: it runs in WAL
+// mode with foreign keys on, and a call that finds the file busy waits up to
+// the busy timeout. Every change is one IMMEDIATE transaction, so the write
+// lock is held from the first read of a change to its commit. The schema
+// carries its version in PRAGMA user_version; opening applies the missing
+// migrations, in order, in one transaction.
+//
+// Not safe to share between threads; each process opens its own store (a
+// store must not be used in a child after fork).
+#pragma once
+
+#include "VelPLMStore.h"
+
+#include <memory>
+#include <string>
+
+class VelSQLiteDatabase;
+
+class VelPLMSQLiteStore final : public VelPLMStore {
+ public:
+  struct Options {
+    int busyTimeoutMs = 5000;
+  };
+
+  // The schema version this program writes.
+  static int SchemaVersion();
+
+  // Opens (creating when absent, with its folders) the database at path.
+  // S_OK with the store; E_FAIL with a readable message in error when the
+  // file cannot be made or opened, is not a database, is read-only, stays
+  // locked, or has a newer schema than this program knows.
+  static HRESULT Open(const std::string& path, const Options& options, std::unique_ptr<VelPLMStore>& store,
+                      std::string& error);
+  static HRESULT Open(const std::string& path, std::unique_ptr<VelPLMStore>& store, std::string& error);
+  // Opens the database of the setting DESIGNMAP_DB (VelPLMStoreLocation.h).
+  static HRESULT OpenDefault(std::unique_ptr<VelPLMStore>& store, std::string& error);
+
+  ~VelPLMSQLiteStore() override;
+
+  const std::string& LastError() const override { return lastError_; }
+  HRESULT Atomically(const std::function<HRESULT()>& work) override;
+
+  HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) override;
+  HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) override;
+  HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value) override;
+  HRESULT GetAttributes(const std::string& id, VelPLMAttributes& attributes) override;
+  HRESULT SetAttributes(const std::string& id, const VelPLMAttributes& attributes, std::string& stamp) override;
+  HRESULT DeleteObject(const std::string& id) override;
+  HRESULT Search(const VelPLMSearch& query, std::vector<std::string>& ids) override;
+
+  HRESULT CreateRepresentation(const std::string& type, const VelPLMAttributes& attributes,
+                               const std::string& representationType, bool flag, std::string& id) override;
+  HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag) override;
+  HRESULT AddRepresentationInstance(const std::string& productId, const std::string& representationId,
+                                    std::string& instanceId) override;
+  HRESULT ListRepresentationInstances(const std::string& productId,
+                                      std::vector<VelPLMRepInstance>& instances) override;
+
+  HRESULT SaveRepresentation(const std::string& id, const VelPLMMesh& mesh, std::string& stamp) override;
+  HRESULT GetRepresentationContent(const std::string& id, VelPLMMesh& mesh) override;
+  HRESULT ListIterations(const std::string& id, std::vector<VelPLMIteration>& iterations) override;
+  HRESULT GetIteration(const std::string& stamp, VelPLMIteration& iteration, VelPLMMesh& mesh) override;
+  HRESULT MakeIterationManual(const std::string& stamp) override;
+  HRESULT RestoreIteration(const std::string& stamp) override;
+
+  HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName, const std::string& bytes,
+                         std::string& id) override;
+  HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) override;
+  HRESULT GetReservation(const std::string& id, std::string& holder) override;
+  HRESULT Reserve(const std::string& id, const std::string& user) override;
+  HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,
+                  std::string& stamp) override;
+  HRESULT Release(const std::string& id, const std::string& user) override;
+  HRESULT AttachDocument(const std::string& productId, const std::string& documentId) override;
+  HRESULT DetachDocument(const std::string& productId, const std::string& documentId) override;
+  HRESULT ListDocuments(const std::string& productId, std::vector<std::string>& documentIds) override;
+
+  HRESULT AddPerson(const VelPLMPerson& person) override;
+  HRESULT UpdatePerson(const VelPLMPerson& person) override;
+  HRESULT GetPerson(const std::string& login, VelPLMPerson& person) override;
+  HRESULT ListPersons(std::vector<VelPLMPerson>& persons) override;
+
+  HRESULT SetSetting(const std::string& key, const std::string& value) override;
+  HRESULT GetSetting(const std::string& key, std::string& value) override;
+
+ private:
+  struct Stamp {
+    std::string text;  // the modification stamp
+    std::string date;  // the same instant as a UTC date
+  };
+
+  VelPLMSQLiteStore(std::unique_ptr<VelSQLiteDatabase> db, std::string path);
+
+  // Runs body in one write transaction and turns throws into E_FAIL; the
+  // shared frame of every change. what names the operation in messages.
+  HRESULT Change(const char* what, const std::function<HRESULT()>& body);
+  // Runs body outside a transaction (reads), with the same throw guard.
+  HRESULT Read(const char* what, const std::function<HRESULT()>& body);
+
+  // Failure helpers: record the message and return the code.
+  HRESULT Fail(HRESULT hr, const std::string& message);
+  HRESULT DbFail(int rc);
+
+  // Inside a transaction: the next modification stamp of this database.
+  HRESULT NextStamp(Stamp& stamp);
+  // Inside a transaction: gives object id the new stamp.
+  HRESULT Touch(const std::string& id, Stamp& stamp);
+  HRESULT InsertObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id);
+  HRESULT WriteAttributes(const std::string& id, const VelPLMAttributes& attributes);
+  enum class Kind { Object, Product, Representation, Document };
+  // S_OK when id names a thing of kind (a product is any object),
+  // E_INVALIDARG (message set) when not, E_FAIL on a database failure.
+  HRESULT Require(Kind kind, const std::string& id);
+
+  std::unique_ptr<VelSQLiteDatabase> db_;
+  std::string path_;
+  std::string lastError_;
+  const char* operation_ = "";
+};

@@ -1,0 +1,128 @@
+// PLM objects: creation, attributes, deletion and search.
+#include "VelPLMSQLiteStore.h"
+
+#include "VelSQLiteDatabase.h"
+#include "VelSQLiteStatement.h"
+
+#include <sqlite3.h>
+
+std::string VelPLMLikeEscape(const std::string& text, char escape) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == escape) out.push_back(escape);
+    out.push_back(c);
+  }
+  return out;
+}
+
+HRESULT VelPLMSQLiteStore::CreateObject(const std::string& type, const VelPLMAttributes& attributes,
+                                        std::string& id) {
+  return Change("CreateObject", [&] { return InsertObject(type, attributes, id); });
+}
+
+HRESULT VelPLMSQLiteStore::GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) {
+  return Read("GetObjectInfo", [&]() -> HRESULT {
+    VelSQLiteStatement query(*db_, "SELECT type, created, modified, stamp FROM objects WHERE id = ?1");
+    query.Bind(1, id);
+    const int rc = query.Step();
+    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no object has the id \"" + id + "\"");
+    if (rc != SQLITE_ROW) return DbFail(rc);
+    info.id = id;
+    info.type = query.ColumnText(0);
+    info.created = query.ColumnText(1);
+    info.modified = query.ColumnText(2);
+    info.stamp = query.ColumnText(3);
+    return S_OK;
+  });
+}
+
+HRESULT VelPLMSQLiteStore::GetAttribute(const std::string& id, const std::string& name, std::string& value) {
+  return Read("GetAttribute", [&]() -> HRESULT {
+    HRESULT hr = Require(Kind::Object, id);
+    if (FAILED(hr)) return hr;
+    VelSQLiteStatement query(*db_, "SELECT value FROM attributes WHERE object_id = ?1 AND name = ?2");
+    query.Bind(1, id).Bind(2, name);
+    const int rc = query.Step();
+    if (rc == SQLITE_DONE) {
+      value.clear();
+      return S_FALSE;
+    }
+    if (rc != SQLITE_ROW) return DbFail(rc);
+    value = query.ColumnText(0);
+    return S_OK;
+  });
+}
+
+HRESULT VelPLMSQLiteStore::GetAttributes(const std::string& id, VelPLMAttributes& attributes) {
+  return Read("GetAttributes", [&]() -> HRESULT {
+    HRESULT hr = Require(Kind::Object, id);
+    if (FAILED(hr)) return hr;
+    VelSQLiteStatement query(*db_, "SELECT name, value FROM attributes WHERE object_id = ?1 ORDER BY name");
+    query.Bind(1, id);
+    VelPLMAttributes result;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) result.emplace_back(query.ColumnText(0), query.ColumnText(1));
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    attributes.swap(result);
+    return S_OK;
+  });
+}
+
+HRESULT VelPLMSQLiteStore::SetAttributes(const std::string& id, const VelPLMAttributes& attributes,
+                                         std::string& stamp) {
+  return Change("SetAttributes", [&]() -> HRESULT {
+    HRESULT hr = Require(Kind::Object, id);
+    if (FAILED(hr)) return hr;
+    hr = WriteAttributes(id, attributes);
+    if (FAILED(hr)) return hr;
+    Stamp next;
+    hr = Touch(id, next);
+    if (FAILED(hr)) return hr;
+    stamp = next.text;
+    return S_OK;
+  });
+}
+
+HRESULT VelPLMSQLiteStore::DeleteObject(const std::string& id) {
+  return Change("DeleteObject", [&]() -> HRESULT {
+    HRESULT hr = Require(Kind::Object, id);
+    if (FAILED(hr)) return hr;
+    VelSQLiteStatement used(*db_, "SELECT 1 FROM rep_instances WHERE rep_id = ?1 LIMIT 1");
+    used.Bind(1, id);
+    int rc = used.Step();
+    if (rc == SQLITE_ROW) return Fail(E_FAIL, "the representation \"" + id + "\" is still aggregated by a product");
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    VelSQLiteStatement remove(*db_, "DELETE FROM objects WHERE id = ?1");
+    remove.Bind(1, id);
+    rc = remove.Run();
+    return rc == SQLITE_DONE ? S_OK : DbFail(rc);
+  });
+}
+
+HRESULT VelPLMSQLiteStore::Search(const VelPLMSearch& query, std::vector<std::string>& ids) {
+  return Read("Search", [&]() -> HRESULT {
+    if (query.type.empty()) return Fail(E_INVALIDARG, "the PLM type is empty");
+    if (query.attribute.empty()) return Fail(E_INVALIDARG, "the attribute name is empty");
+    if (query.limit < 1) return Fail(E_INVALIDARG, "the result limit is below 1");
+    // Two fixed texts: SQLite takes no ESCAPE clause with a NULL or empty
+    // escape character.
+    static const char* const plain =
+        "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
+        " WHERE o.type = ?1 AND a.name = ?2 AND a.value LIKE ?3"
+        " ORDER BY o.created, o.seq LIMIT ?4";
+    static const char* const escaped =
+        "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
+        " WHERE o.type = ?1 AND a.name = ?2 AND a.value LIKE ?3 ESCAPE ?5"
+        " ORDER BY o.created, o.seq LIMIT ?4";
+    VelSQLiteStatement select(*db_, query.escape != '\0' ? escaped : plain);
+    select.Bind(1, query.type).Bind(2, query.attribute).Bind(3, query.pattern).Bind(4, std::int64_t{query.limit});
+    if (query.escape != '\0') select.Bind(5, std::string(1, query.escape));
+    std::vector<std::string> result;
+    int rc;
+    while ((rc = select.Step()) == SQLITE_ROW) result.push_back(select.ColumnText(0));
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    ids.swap(result);
+    return S_OK;
+  });
+}

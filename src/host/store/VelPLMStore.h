@@ -1,0 +1,160 @@
+// VelPLMStore: the PLM database, as the PLM session sees it.
+//
+// One abstract interface over every backend (today VelPLMSQLiteStore), so
+// that a server database can be added without touching the session. The
+// store owns its connection; callers own the records they pass and get.
+//
+// Rules every operation keeps:
+//   - It returns an HRESULT and never throws.
+//   - It is one transaction: on any failure the database is as it was, and
+//     the out-parameters keep the caller's values.
+//   - Unknown ids (and empty ones) give E_INVALIDARG; a database that cannot
+//     be read or written (locked past the busy timeout, damaged, read-only)
+//     gives E_FAIL. Every failure leaves a readable text in LastError.
+//   - Every save of an object (creation, attribute change, new content,
+//     put-back, restore) gives it a new modification stamp: unique in the
+//     database, later saves give texts that sort after earlier ones, made only
+//     of [0-9A-Za-z._-] so that it can be part of a file name.
+#pragma once
+
+#include "VelHRESULT.h"
+#include "VelPLMMesh.h"
+#include "VelPLMStoreTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class VelPLMStore {
+ public:
+  virtual ~VelPLMStore();
+
+  // What the last failed operation said; empty after a success.
+  virtual const std::string& LastError() const = 0;
+
+  // Runs work inside one transaction: when work returns a failure (or
+  // throws) everything it did through this store is undone and that failure
+  // (E_FAIL for a throw) is returned; otherwise it is committed. Calls nest.
+  virtual HRESULT Atomically(const std::function<HRESULT()>& work) = 0;
+
+  // ---- PLM objects ----
+
+  // A new object of type (not empty) with the attributes; id gets its
+  // physical id. E_INVALIDARG for an empty type or attribute name, or a
+  // name given twice.
+  virtual HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) = 0;
+  virtual HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) = 0;
+  // S_OK with the value, or S_FALSE with the empty text when the object has
+  // no such attribute.
+  virtual HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value) = 0;
+  virtual HRESULT GetAttributes(const std::string& id, VelPLMAttributes& attributes) = 0;
+  // Sets each attribute (adding the missing ones; the empty text is a value)
+  // and saves the object: stamp gets its new modification stamp.
+  virtual HRESULT SetAttributes(const std::string& id, const VelPLMAttributes& attributes, std::string& stamp) = 0;
+  // Removes the object with everything that hangs on it only (attributes,
+  // content, iterations, links). E_FAIL while a product still aggregates a
+  // representation to be deleted.
+  virtual HRESULT DeleteObject(const std::string& id) = 0;
+  // Ids of the objects of query.type whose attribute query.attribute is LIKE
+  // query.pattern, oldest creation first, at most query.limit. E_INVALIDARG
+  // for an empty type or attribute or a limit below 1.
+  virtual HRESULT Search(const VelPLMSearch& query, std::vector<std::string>& ids) = 0;
+
+  // ---- Products and representations ----
+
+  // A new representation reference: an object of type with the attributes,
+  // the representation's type text (for example "VelPart" for the 3D shape)
+  // and its yes/no flag. It has no content until the first save.
+  virtual HRESULT CreateRepresentation(const std::string& type, const VelPLMAttributes& attributes,
+                                       const std::string& representationType, bool flag, std::string& id) = 0;
+  virtual HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag) = 0;
+  // Aggregates an instance of the representation under the product, after
+  // the ones it has; instanceId gets the instance's id.
+  virtual HRESULT AddRepresentationInstance(const std::string& productId, const std::string& representationId,
+                                            std::string& instanceId) = 0;
+  // The product's instances in the order they were added.
+  virtual HRESULT ListRepresentationInstances(const std::string& productId,
+                                              std::vector<VelPLMRepInstance>& instances) = 0;
+
+  // ---- Representation content and iterations ----
+
+  // Saves mesh as the representation's content. When it had content, the
+  // state it replaces is kept as an iteration under that state's stamp.
+  // stamp gets the new one. E_INVALIDARG for a malformed mesh.
+  virtual HRESULT SaveRepresentation(const std::string& id, const VelPLMMesh& mesh, std::string& stamp) = 0;
+  // S_OK with the content, or S_FALSE (mesh untouched) before the first save.
+  virtual HRESULT GetRepresentationContent(const std::string& id, VelPLMMesh& mesh) = 0;
+  // The representation's iterations, oldest first.
+  virtual HRESULT ListIterations(const std::string& id, std::vector<VelPLMIteration>& iterations) = 0;
+  // The iteration kept under stamp, with its content. E_INVALIDARG when no
+  // iteration has that stamp.
+  virtual HRESULT GetIteration(const std::string& stamp, VelPLMIteration& iteration, VelPLMMesh& mesh) = 0;
+  // Marks the iteration manual (kept on purpose). S_OK also when it was.
+  // A stamp that is a representation's current one marks its current state,
+  // which stays manual when a later save makes it an iteration.
+  virtual HRESULT MakeIterationManual(const std::string& stamp) = 0;
+  // Makes the iteration's state current again: the representation takes the
+  // iteration's content, stamp and manual flag, the iteration goes, and the
+  // state it replaces is kept as an iteration in turn. Restoring the stamp
+  // that was current before gives back exactly the former state.
+  virtual HRESULT RestoreIteration(const std::string& stamp) = 0;
+
+  // ---- Documents ----
+
+  // A new document object (type "PLMDmtDocument") with the attributes and
+  // one file. E_INVALIDARG for an empty file name.
+  virtual HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName,
+                                 const std::string& bytes, std::string& id) = 0;
+  virtual HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) = 0;
+  // The user holding the reservation; the empty text when it is free.
+  virtual HRESULT GetReservation(const std::string& id, std::string& holder) = 0;
+  // Takes the reservation for user (not empty), atomically across processes.
+  // S_OK when it was free or already user's; VEL_E_PLM_RESERVED_BY_OTHER
+  // when another user holds it.
+  virtual HRESULT Reserve(const std::string& id, const std::string& user) = 0;
+  // Replaces the file's bytes (the name stays) and saves the document: stamp
+  // gets its new stamp. The reservation stays unless release is true.
+  // Only the holder may: VEL_E_PLM_NOT_HOLDER otherwise (also when free).
+  virtual HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,
+                          std::string& stamp) = 0;
+  // Gives the reservation up. S_OK when user held it or it was free;
+  // VEL_E_PLM_NOT_HOLDER when another user holds it.
+  virtual HRESULT Release(const std::string& id, const std::string& user) = 0;
+  // Links the document to the product, after its other documents. S_FALSE
+  // when it was linked already.
+  virtual HRESULT AttachDocument(const std::string& productId, const std::string& documentId) = 0;
+  // Removes the link. S_FALSE when there was none.
+  virtual HRESULT DetachDocument(const std::string& productId, const std::string& documentId) = 0;
+  // The product's documents in the order they were attached.
+  virtual HRESULT ListDocuments(const std::string& productId, std::vector<std::string>& documentIds) = 0;
+
+  // ---- Persons ----
+
+  // E_INVALIDARG for an empty login; E_FAIL when the login exists.
+  virtual HRESULT AddPerson(const VelPLMPerson& person) = 0;
+  // Replaces the name and picture. E_INVALIDARG for an unknown login.
+  virtual HRESULT UpdatePerson(const VelPLMPerson& person) = 0;
+  virtual HRESULT GetPerson(const std::string& login, VelPLMPerson& person) = 0;
+  // Every person, by login.
+  virtual HRESULT ListPersons(std::vector<VelPLMPerson>& persons) = 0;
+
+  // ---- Settings (the connection: current user, security texts, space) ----
+
+  // E_INVALIDARG for an empty key.
+  virtual HRESULT SetSetting(const std::string& key, const std::string& value) = 0;
+  // S_OK with the value, or S_FALSE with the empty text when it is not set.
+  virtual HRESULT GetSetting(const std::string& key, std::string& value) = 0;
+};
+
+// Setting names of the connection, kept with SetSetting.
+namespace VelPLMSettings {
+constexpr const char* kCurrentUser = "connection.user";
+constexpr const char* kSecurityRole = "connection.role";
+constexpr const char* kSecurityOrganization = "connection.organization";
+constexpr const char* kSecurityProject = "connection.project";
+constexpr const char* kSecurityContext = "connection.context";
+constexpr const char* kCollaborativeSpace = "connection.space";
+}  // namespace VelPLMSettings
+
+// The PLM type of documents.
+constexpr const char* kVelPLMDocumentType = "PLMDmtDocument";

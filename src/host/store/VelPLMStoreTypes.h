@@ -1,0 +1,65 @@
+// The records that the PLM database hands in and out (VelPLMStore).
+// Every text is UTF-8; every byte field may hold any bytes.
+#pragma once
+
+#include "VelHRESULT.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// Text attributes of a PLM object as name/value pairs. Read back in name
+// order (byte order of the UTF-8 names).
+using VelPLMAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// The fixed part of a PLM object.
+struct VelPLMObjectInfo {
+  std::string id;        // physical id: 32 lower-case hexadecimal characters
+  std::string type;      // PLM type name
+  std::string created;   // UTC, "YYYY-MM-DDTHH:MM:SS.uuuuuuZ"
+  std::string modified;  // UTC, same form, of the last save
+  std::string stamp;     // modification stamp of the last save
+};
+
+// One representation instance aggregated by a product reference.
+struct VelPLMRepInstance {
+  std::string id;                 // the instance's own physical id
+  std::string representationId;   // the representation reference it names
+};
+
+// A kept past state of a representation.
+struct VelPLMIteration {
+  std::string representationId;
+  std::string stamp;     // the modification stamp the state had when it was current
+  std::string modified;  // UTC date of the save that made the state
+  std::string saved;     // UTC date at which it was replaced
+  bool manual = false;
+};
+
+struct VelPLMPerson {
+  std::string login;
+  std::string name;
+  std::string picture;  // image bytes, possibly empty
+};
+
+// A search for objects of one type by one attribute, with SQL LIKE: "%" any
+// run of characters, "_" one character; ASCII letters match without regard
+// to case. With escape set (not '\0'), the escape character makes the next
+// "%", "_" or escape character literal.
+struct VelPLMSearch {
+  std::string type;
+  std::string attribute;
+  std::string pattern;
+  char escape = '\0';
+  int limit = 100;  // at most this many results, 1 or more
+};
+
+// text with every "%", "_" and escape character preceded by escape, so that
+// a LIKE pattern built from it matches it literally.
+std::string VelPLMLikeEscape(const std::string& text, char escape);
+
+// Failure codes of the PLM database beyond the common ones.
+// The document is reserved by another user.
+constexpr HRESULT VEL_E_PLM_RESERVED_BY_OTHER = static_cast<HRESULT>(0x80040201u);
+// The caller does not hold the reservation that the operation needs.
+constexpr HRESULT VEL_E_PLM_NOT_HOLDER = static_cast<HRESULT>(0x80040202u);

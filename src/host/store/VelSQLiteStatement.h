@@ -1,0 +1,48 @@
+// VelSQLiteStatement: a prepared statement with typed binds and column reads.
+//
+// Prepared from a fixed SQL text on construction and finalised when it goes.
+// Parameters are numbered from 1 and columns from 0, as in SQLite. A failed
+// prepare or bind is remembered and returned by the next Step, so a caller
+// can bind everything and test once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class VelSQLiteDatabase;
+struct sqlite3_stmt;
+
+class VelSQLiteStatement {
+ public:
+  VelSQLiteStatement(VelSQLiteDatabase& db, const char* sql);
+  ~VelSQLiteStatement();
+  VelSQLiteStatement(const VelSQLiteStatement&) = delete;
+  VelSQLiteStatement& operator=(const VelSQLiteStatement&) = delete;
+
+  // Binds copy their value. Text is UTF-8; blobs are any bytes.
+  VelSQLiteStatement& Bind(int index, const std::string& text);
+  VelSQLiteStatement& Bind(int index, const char* text);
+  VelSQLiteStatement& Bind(int index, std::int64_t value);
+  VelSQLiteStatement& BindBlob(int index, const void* bytes, std::size_t size);
+
+  // SQLITE_ROW when a row is ready, SQLITE_DONE at the end, or the failure
+  // code (also a failed prepare or bind).
+  int Step();
+  // Steps once and expects the end: SQLITE_DONE, or the failure code (a
+  // statement that yields a row gives SQLITE_MISUSE).
+  int Run();
+  // Ready to step again from the start; the binds stay.
+  void Reset();
+
+  std::string ColumnText(int column) const;
+  std::int64_t ColumnInt(int column) const;
+  // The blob's bytes (empty for NULL).
+  std::string ColumnBlob(int column) const;
+  bool ColumnIsNull(int column) const;
+
+ private:
+  void Note(int rc);
+
+  sqlite3_stmt* stmt_ = nullptr;
+  int failure_ = 0;  // SQLITE_OK
+};

@@ -1,0 +1,514 @@
+// The contract every PLM database backend keeps. Each backend adds one
+// factory to Backends; every test runs against each.
+#include "TempDir.h"
+#include "VelPLMSQLiteStore.h"
+#include "VelPLMStore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct SQLiteBackend {
+  static HRESULT Open(const TempDir& dir, std::unique_ptr<VelPLMStore>& store, std::string& error) {
+    return VelPLMSQLiteStore::Open(dir.File("plm.db"), store, error);
+  }
+};
+
+using Backends = ::testing::Types<SQLiteBackend>;
+
+VelPLMMesh Mesh(float scale) {
+  VelPLMMesh mesh;
+  mesh.vertices = {0, 0, 0, scale, 0, 0, 0, scale, 0, 0, 0, scale};
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
+template <class Backend>
+class PLMStoreContractTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_EQ(Backend::Open(dir_, store_, error), S_OK) << error;
+  }
+
+  VelPLMStore& Store() { return *store_; }
+
+  std::string Make(const std::string& type, const VelPLMAttributes& attributes) {
+    std::string id;
+    EXPECT_EQ(store_->CreateObject(type, attributes, id), S_OK) << store_->LastError();
+    return id;
+  }
+
+  // Ids of type whose "name" matches pattern.
+  std::vector<std::string> Find(const std::string& type, const std::string& pattern, char escape = '\0',
+                                int limit = 100) {
+    VelPLMSearch query;
+    query.type = type;
+    query.attribute = "name";
+    query.pattern = pattern;
+    query.escape = escape;
+    query.limit = limit;
+    std::vector<std::string> ids;
+    EXPECT_EQ(store_->Search(query, ids), S_OK) << store_->LastError();
+    return ids;
+  }
+
+  std::string Stamp(const std::string& id) {
+    VelPLMObjectInfo info;
+    EXPECT_EQ(store_->GetObjectInfo(id, info), S_OK);
+    return info.stamp;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<VelPLMStore> store_;
+};
+
+TYPED_TEST_SUITE(PLMStoreContractTest, Backends);
+
+TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
+  const VelPLMAttributes attributes = {
+      {"name", "Bracket \"A\" / 50% _v1"}, {"revision", "A.1"}, {"title", "Équerre à 90°"}, {"description", ""}};
+  const std::string id = this->Make("DmProduct", attributes);
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_NE(this->Make("DmProduct", {}), id);
+
+  VelPLMObjectInfo info;
+  ASSERT_EQ(this->Store().GetObjectInfo(id, info), S_OK);
+  EXPECT_EQ(info.id, id);
+  EXPECT_EQ(info.type, "DmProduct");
+  EXPECT_EQ(info.created, info.modified);
+  EXPECT_EQ(info.created.size(), 27u);  // 2025-01-02T03:04:05.123456Z
+
+  VelPLMAttributes read;
+  ASSERT_EQ(this->Store().GetAttributes(id, read), S_OK);
+  const VelPLMAttributes byName = {{"description", ""},
+                                   {"name", "Bracket \"A\" / 50% _v1"},
+                                   {"revision", "A.1"},
+                                   {"title", "Équerre à 90°"}};
+  EXPECT_EQ(read, byName);
+  std::string value;
+  EXPECT_EQ(this->Store().GetAttribute(id, "title", value), S_OK);
+  EXPECT_EQ(value, "Équerre à 90°");
+  EXPECT_EQ(this->Store().GetAttribute(id, "maturity", value), S_FALSE);
+  EXPECT_EQ(value, "");
+
+  std::string stamp;
+  ASSERT_EQ(this->Store().SetAttributes(id, {{"maturity", "FROZEN"}, {"revision", "B"}}, stamp), S_OK);
+  EXPECT_GT(stamp, info.stamp);
+  ASSERT_EQ(this->Store().GetObjectInfo(id, info), S_OK);
+  EXPECT_EQ(info.stamp, stamp);
+  EXPECT_GT(info.modified, info.created);
+  EXPECT_EQ(this->Store().GetAttribute(id, "revision", value), S_OK);
+  EXPECT_EQ(value, "B");
+  EXPECT_EQ(this->Store().GetAttribute(id, "maturity", value), S_OK);
+  EXPECT_EQ(value, "FROZEN");
+}
+
+TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
+  // Guards against a refused call that still writes or fills its outputs.
+  const std::string id = this->Make("DmProduct", {{"name", "kept"}});
+  const std::string before = this->Stamp(id);
+  const std::string unknown(32, '0');
+  VelPLMObjectInfo info;
+  info.type = "untouched";
+  EXPECT_EQ(this->Store().GetObjectInfo(unknown, info), E_INVALIDARG);
+  EXPECT_EQ(info.type, "untouched");
+  EXPECT_NE(this->Store().LastError().find(unknown), std::string::npos) << this->Store().LastError();
+
+  std::string out = "untouched";
+  EXPECT_EQ(this->Store().SetAttributes(unknown, {{"name", "x"}}, out), E_INVALIDARG);
+  EXPECT_EQ(this->Store().SetAttributes(id, {{"name", "x"}, {"name", "y"}}, out), E_INVALIDARG);
+  EXPECT_EQ(this->Store().SetAttributes(id, {{"title", "x"}, {"", "y"}}, out), E_INVALIDARG);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(this->Store().CreateObject("", {{"name", "new"}}, out), E_INVALIDARG);
+  EXPECT_EQ(this->Store().CreateObject("DmProduct", {{"name", "new"}, {"name", "again"}}, out), E_INVALIDARG);
+  EXPECT_EQ(out, "untouched");
+
+  EXPECT_EQ(this->Find("DmProduct", "%"), std::vector<std::string>{id});
+  EXPECT_EQ(this->Store().GetAttribute(id, "title", out), S_FALSE);
+  EXPECT_EQ(this->Store().GetAttribute(id, "name", out), S_OK);
+  EXPECT_EQ(out, "kept");
+  EXPECT_EQ(this->Stamp(id), before);
+
+  EXPECT_EQ(this->Store().GetAttribute("", "name", out), E_INVALIDARG);
+  EXPECT_EQ(this->Store().DeleteObject(unknown), E_INVALIDARG);
+  ASSERT_EQ(this->Store().GetObjectInfo(id, info), S_OK);
+  EXPECT_TRUE(this->Store().LastError().empty());
+}
+
+TYPED_TEST(PLMStoreContractTest, StampsAreUniqueOrderedAndFileNameSafe) {
+  const std::string a = this->Make("DmProduct", {});
+  const std::string b = this->Make("DmProduct", {});
+  std::vector<std::string> stamps = {this->Stamp(a), this->Stamp(b)};
+  for (int i = 0; i < 300; ++i) {
+    std::string stamp;
+    ASSERT_EQ(this->Store().SetAttributes(i % 2 == 0 ? a : b, {{"n", std::to_string(i)}}, stamp), S_OK);
+    stamps.push_back(stamp);
+  }
+  EXPECT_EQ(std::set<std::string>(stamps.begin(), stamps.end()).size(), stamps.size());
+  for (std::size_t i = 1; i < stamps.size(); ++i) ASSERT_LT(stamps[i - 1], stamps[i]) << i;
+  for (const std::string& stamp : stamps) {
+    ASSERT_FALSE(stamp.empty());
+    ASSERT_EQ(stamp.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._-"),
+              std::string::npos)
+        << stamp;
+  }
+}
+
+TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
+  const std::vector<std::string> names = {"Bracket", "bracket_2", "Bracket%Top", "O'Neil \"Q\"", "Bra\\ket",
+                                          "Brüke", "Plate"};
+  std::vector<std::string> ids;
+  for (const std::string& name : names) ids.push_back(this->Make("DmProduct", {{"name", name}}));
+  const std::string other = this->Make("DmShape", {{"name", "Bracket"}});
+  const std::string noName = this->Make("DmProduct", {{"title", "Bracket"}});
+  (void)other;
+  (void)noName;
+
+  const struct {
+    const char* pattern;
+    char escape;
+    std::vector<int> expected;
+  } cases[] = {
+      {"Bracket", '\0', {0}},  // exact; other types and attributes never match
+      {"bracket%", '\0', {0, 1, 2}},  // ASCII letters ignore case
+      {"Br_cket", '\0', {0}},
+      {"Bra_ket", '\0', {0, 4}},
+      {"%\\_%", '\\', {1}},  // escaped: a literal underscore
+      {"%\\%%", '\\', {2}},
+      {"Bra\\\\ket", '\\', {4}},
+      {"%!%%", '!', {2}},
+      {"O'Neil \"Q\"", '\0', {3}},
+      {"Br_ke", '\0', {5}},  // one character, even when it takes two bytes
+      {"%", '\0', {0, 1, 2, 3, 4, 5, 6}},
+      {"nothing%", '\0', {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::vector<std::string> expected;
+    for (int i : c.expected) expected.push_back(ids[i]);
+    EXPECT_EQ(this->Find("DmProduct", c.pattern, c.escape), expected);
+  }
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(this->Find("DmProduct", VelPLMLikeEscape(name, '\\'), '\\').size(), 1u);
+  }
+  EXPECT_EQ(this->Find("DmProduct", "%", '\0', 2), (std::vector<std::string>{ids[0], ids[1]}));
+
+  VelPLMSearch bad;
+  bad.type = "DmProduct";
+  bad.attribute = "name";
+  bad.pattern = "%";
+  bad.limit = 0;
+  std::vector<std::string> out = {"untouched"};
+  EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
+  bad.limit = 1;
+  bad.attribute = "";
+  EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
+  EXPECT_EQ(out, std::vector<std::string>{"untouched"});
+}
+
+TYPED_TEST(PLMStoreContractTest, ProductsAggregateRepresentationInstancesInOrder) {
+  VelPLMStore& store = this->Store();
+  const std::string product = this->Make("DmProduct", {{"name", "P"}});
+  std::string shape, drawing;
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {{"name", "S"}}, "VelPart", true, shape), S_OK);
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {{"name", "D"}}, "DmDrawing", false, drawing), S_OK);
+  std::string kind;
+  bool flag = false;
+  ASSERT_EQ(store.GetRepresentationKind(shape, kind, flag), S_OK);
+  EXPECT_EQ(kind, "VelPart");
+  EXPECT_TRUE(flag);
+  ASSERT_EQ(store.GetRepresentationKind(drawing, kind, flag), S_OK);
+  EXPECT_EQ(kind, "DmDrawing");
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(store.GetRepresentationKind(product, kind, flag), E_INVALIDARG);
+
+  std::string first, second, third;
+  ASSERT_EQ(store.AddRepresentationInstance(product, drawing, first), S_OK);
+  ASSERT_EQ(store.AddRepresentationInstance(product, shape, second), S_OK);
+  ASSERT_EQ(store.AddRepresentationInstance(product, shape, third), S_OK);
+  std::vector<VelPLMRepInstance> instances;
+  ASSERT_EQ(store.ListRepresentationInstances(product, instances), S_OK);
+  ASSERT_EQ(instances.size(), 3u);
+  EXPECT_EQ(instances[0].id, first);
+  EXPECT_EQ(instances[0].representationId, drawing);
+  EXPECT_EQ(instances[1].representationId, shape);
+  EXPECT_EQ(instances[2].id, third);
+
+  std::string out = "untouched";
+  EXPECT_EQ(store.AddRepresentationInstance(product, product, out), E_INVALIDARG);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(store.DeleteObject(shape), E_FAIL);
+  ASSERT_EQ(store.ListRepresentationInstances(product, instances), S_OK);
+  EXPECT_EQ(instances.size(), 3u);
+  ASSERT_EQ(store.DeleteObject(product), S_OK);
+  EXPECT_EQ(store.DeleteObject(shape), S_OK);
+  EXPECT_EQ(store.GetRepresentationKind(shape, kind, flag), E_INVALIDARG);
+}
+
+TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
+  VelPLMStore& store = this->Store();
+  std::string rep;
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+  VelPLMMesh mesh;
+  EXPECT_EQ(store.GetRepresentationContent(rep, mesh), S_FALSE);
+
+  std::string s1, s2, s3;
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  std::vector<VelPLMIteration> iterations;
+  ASSERT_EQ(store.ListIterations(rep, iterations), S_OK);
+  EXPECT_TRUE(iterations.empty());  // nothing was replaced
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(3), s3), S_OK);
+  EXPECT_LT(s1, s2);
+  EXPECT_LT(s2, s3);
+  EXPECT_EQ(this->Stamp(rep), s3);
+  ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(3));
+
+  ASSERT_EQ(store.ListIterations(rep, iterations), S_OK);
+  ASSERT_EQ(iterations.size(), 2u);
+  EXPECT_EQ(iterations[0].stamp, s1);
+  EXPECT_EQ(iterations[1].stamp, s2);
+  EXPECT_FALSE(iterations[0].manual);
+
+  VelPLMIteration iteration;
+  ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
+  EXPECT_EQ(iteration.representationId, rep);
+  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(store.GetIteration(s3, iteration, mesh), E_INVALIDARG);  // current, not an iteration
+  EXPECT_EQ(mesh, Mesh(1));
+
+  EXPECT_EQ(store.MakeIterationManual(s2), S_OK);
+  EXPECT_EQ(store.MakeIterationManual(s2), S_OK);
+  EXPECT_EQ(store.MakeIterationManual("19700101-000000-000000-0000000000"), E_INVALIDARG);
+  ASSERT_EQ(store.GetIteration(s2, iteration, mesh), S_OK);
+  EXPECT_TRUE(iteration.manual);
+
+  // The current state made manual stays manual once replaced.
+  EXPECT_EQ(store.MakeIterationManual(s3), S_OK);
+  std::string s4;
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(3), s4), S_OK);
+  ASSERT_EQ(store.GetIteration(s3, iteration, mesh), S_OK);
+  EXPECT_TRUE(iteration.manual);
+  EXPECT_EQ(mesh, Mesh(3));
+
+  VelPLMMesh broken = Mesh(5);
+  broken.indices.push_back(9);
+  std::string out = "untouched";
+  EXPECT_EQ(store.SaveRepresentation(rep, broken, out), E_INVALIDARG);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_EQ(this->Stamp(rep), s4);
+}
+
+TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
+  VelPLMStore& store = this->Store();
+  std::string rep, s1, s2;
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
+  ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
+  VelPLMObjectInfo original;
+  std::vector<VelPLMIteration> originalIterations;
+  ASSERT_EQ(store.GetObjectInfo(rep, original), S_OK);
+  ASSERT_EQ(store.ListIterations(rep, originalIterations), S_OK);
+
+  ASSERT_EQ(store.RestoreIteration(s1), S_OK);
+  VelPLMMesh mesh;
+  ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(this->Stamp(rep), s1);
+  VelPLMIteration iteration;
+  EXPECT_EQ(store.GetIteration(s1, iteration, mesh), E_INVALIDARG);
+  ASSERT_EQ(store.GetIteration(s2, iteration, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(2));
+  EXPECT_FALSE(iteration.manual);
+
+  ASSERT_EQ(store.RestoreIteration(s2), S_OK);
+  VelPLMObjectInfo after;
+  std::vector<VelPLMIteration> afterIterations;
+  ASSERT_EQ(store.GetObjectInfo(rep, after), S_OK);
+  ASSERT_EQ(store.ListIterations(rep, afterIterations), S_OK);
+  ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(2));
+  EXPECT_EQ(after.stamp, original.stamp);
+  EXPECT_EQ(after.modified, original.modified);
+  ASSERT_EQ(afterIterations.size(), 1u);
+  EXPECT_EQ(afterIterations[0].stamp, s1);
+  EXPECT_EQ(afterIterations[0].modified, originalIterations[0].modified);
+  EXPECT_TRUE(afterIterations[0].manual);
+  ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+
+  EXPECT_EQ(store.RestoreIteration(s2), E_INVALIDARG);  // s2 is current again
+  EXPECT_EQ(this->Stamp(rep), s2);
+}
+
+TYPED_TEST(PLMStoreContractTest, DocumentsAttachDetachAndList) {
+  VelPLMStore& store = this->Store();
+  const std::string p1 = this->Make("DmProduct", {});
+  const std::string p2 = this->Make("DmProduct", {});
+  std::string d1, d2;
+  ASSERT_EQ(store.CreateDocument({{"name", "ConceptMap_1"}}, "ConceptMap_1.txt", "{\"map\":1}", d1), S_OK);
+  ASSERT_EQ(store.CreateDocument({}, "notes.bin", std::string("\0\x01\xFF", 3), d2), S_OK);
+  VelPLMObjectInfo info;
+  ASSERT_EQ(store.GetObjectInfo(d1, info), S_OK);
+  EXPECT_EQ(info.type, "PLMDmtDocument");
+  std::string name, bytes;
+  ASSERT_EQ(store.GetDocumentFile(d2, name, bytes), S_OK);
+  EXPECT_EQ(name, "notes.bin");
+  EXPECT_EQ(bytes, std::string("\0\x01\xFF", 3));
+
+  EXPECT_EQ(store.AttachDocument(p1, d2), S_OK);
+  EXPECT_EQ(store.AttachDocument(p1, d1), S_OK);
+  EXPECT_EQ(store.AttachDocument(p1, d2), S_FALSE);
+  EXPECT_EQ(store.AttachDocument(p2, d1), S_OK);  // one document on two products
+  std::vector<std::string> docs;
+  ASSERT_EQ(store.ListDocuments(p1, docs), S_OK);
+  EXPECT_EQ(docs, (std::vector<std::string>{d2, d1}));
+  ASSERT_EQ(store.ListDocuments(p2, docs), S_OK);
+  EXPECT_EQ(docs, std::vector<std::string>{d1});
+
+  EXPECT_EQ(store.DetachDocument(p1, d2), S_OK);
+  EXPECT_EQ(store.DetachDocument(p1, d2), S_FALSE);
+  EXPECT_EQ(store.AttachDocument(p1, p2), E_INVALIDARG);  // not a document
+  EXPECT_EQ(store.DetachDocument(std::string(32, 'f'), d1), E_INVALIDARG);
+  ASSERT_EQ(store.ListDocuments(p1, docs), S_OK);
+  EXPECT_EQ(docs, std::vector<std::string>{d1});
+  EXPECT_EQ(store.CreateDocument({}, "", "x", name), E_INVALIDARG);
+
+  ASSERT_EQ(store.DeleteObject(d1), S_OK);
+  ASSERT_EQ(store.ListDocuments(p2, docs), S_OK);
+  EXPECT_TRUE(docs.empty());
+}
+
+TYPED_TEST(PLMStoreContractTest, OnlyTheHolderPutsBack) {
+  VelPLMStore& store = this->Store();
+  std::string doc;
+  ASSERT_EQ(store.CreateDocument({}, "ConceptMap_1.txt", "v1", doc), S_OK);
+  const std::string created = this->Stamp(doc);
+  std::string holder = "untouched";
+  ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "");
+
+  std::string stamp = "untouched";
+  EXPECT_EQ(store.PutBack(doc, "ann", "v2", false, stamp), VEL_E_PLM_NOT_HOLDER);  // free: nobody holds it
+  EXPECT_EQ(store.Reserve(doc, "ann"), S_OK);
+  EXPECT_EQ(store.Reserve(doc, "ann"), S_OK);
+  EXPECT_EQ(store.Reserve(doc, "bob"), VEL_E_PLM_RESERVED_BY_OTHER);
+  EXPECT_EQ(store.Reserve(doc, ""), E_INVALIDARG);
+  EXPECT_EQ(store.Reserve(std::string(32, 'a'), "ann"), E_INVALIDARG);
+
+  // Guards against a refused put-back that still writes the file or stamp.
+  EXPECT_EQ(store.PutBack(doc, "bob", "bob's", true, stamp), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(store.Release(doc, "bob"), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(stamp, "untouched");
+  std::string name, bytes;
+  ASSERT_EQ(store.GetDocumentFile(doc, name, bytes), S_OK);
+  EXPECT_EQ(bytes, "v1");
+  EXPECT_EQ(this->Stamp(doc), created);
+  ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "ann");
+
+  ASSERT_EQ(store.PutBack(doc, "ann", "v2", false, stamp), S_OK);
+  EXPECT_GT(stamp, created);
+  EXPECT_EQ(this->Stamp(doc), stamp);
+  ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "ann");
+  std::string second;
+  ASSERT_EQ(store.PutBack(doc, "ann", "", true, second), S_OK);
+  EXPECT_GT(second, stamp);
+  ASSERT_EQ(store.GetDocumentFile(doc, name, bytes), S_OK);
+  EXPECT_EQ(name, "ConceptMap_1.txt");
+  EXPECT_EQ(bytes, "");
+  ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "");
+  EXPECT_EQ(store.Reserve(doc, "bob"), S_OK);
+  EXPECT_EQ(store.Release(doc, "bob"), S_OK);
+  EXPECT_EQ(store.Release(doc, "bob"), S_OK);
+}
+
+TYPED_TEST(PLMStoreContractTest, PersonsAndSettings) {
+  VelPLMStore& store = this->Store();
+  const std::string picture("\x89PNG\0\x01", 6);
+  ASSERT_EQ(store.AddPerson({"ann", "Ann Ødegård", picture}), S_OK);
+  ASSERT_EQ(store.AddPerson({"bob", "Bob", ""}), S_OK);
+  // Guards against a duplicate insert that overwrites the first person.
+  EXPECT_EQ(store.AddPerson({"ann", "Impostor", ""}), E_FAIL);
+  EXPECT_FALSE(store.LastError().empty());
+  EXPECT_EQ(store.AddPerson({"", "Nobody", ""}), E_INVALIDARG);
+  VelPLMPerson person;
+  ASSERT_EQ(store.GetPerson("ann", person), S_OK);
+  EXPECT_EQ(person.name, "Ann Ødegård");
+  EXPECT_EQ(person.picture, picture);
+  ASSERT_EQ(store.UpdatePerson({"bob", "Robert", "pic"}), S_OK);
+  EXPECT_EQ(store.UpdatePerson({"carl", "Carl", ""}), E_INVALIDARG);
+  EXPECT_EQ(store.GetPerson("carl", person), E_INVALIDARG);
+  EXPECT_EQ(person.login, "ann");
+  std::vector<VelPLMPerson> persons;
+  ASSERT_EQ(store.ListPersons(persons), S_OK);
+  ASSERT_EQ(persons.size(), 2u);
+  EXPECT_EQ(persons[0].login, "ann");
+  EXPECT_EQ(persons[1].name, "Robert");
+  EXPECT_EQ(persons[1].picture, "pic");
+
+  std::string value = "untouched";
+  EXPECT_EQ(store.GetSetting(VelPLMSettings::kCurrentUser, value), S_FALSE);
+  EXPECT_EQ(value, "");
+  ASSERT_EQ(store.SetSetting(VelPLMSettings::kCurrentUser, "ann"), S_OK);
+  ASSERT_EQ(store.SetSetting(VelPLMSettings::kCollaborativeSpace, "Design's \"space\""), S_OK);
+  ASSERT_EQ(store.SetSetting(VelPLMSettings::kCurrentUser, "bob"), S_OK);
+  EXPECT_EQ(store.GetSetting(VelPLMSettings::kCurrentUser, value), S_OK);
+  EXPECT_EQ(value, "bob");
+  EXPECT_EQ(store.GetSetting(VelPLMSettings::kCollaborativeSpace, value), S_OK);
+  EXPECT_EQ(value, "Design's \"space\"");
+  EXPECT_EQ(store.SetSetting("", "x"), E_INVALIDARG);
+}
+
+TYPED_TEST(PLMStoreContractTest, AtomicallyUndoesEverythingOnFailure) {
+  VelPLMStore& store = this->Store();
+  const std::string kept = this->Make("DmProduct", {{"name", "kept"}});
+  const std::string before = this->Stamp(kept);
+  const HRESULT hr = store.Atomically([&]() -> HRESULT {
+    std::string id, stamp;
+    HRESULT inner = store.CreateObject("DmProduct", {{"name", "gone"}}, id);
+    if (SUCCEEDED(inner)) inner = store.SetAttributes(kept, {{"name", "changed"}}, stamp);
+    // A nested unit that fails undoes only itself.
+    if (SUCCEEDED(inner)) {
+      EXPECT_EQ(store.Atomically([&] { return store.CreateObject("DmProduct", {{"name", "nested"}}, id); }), S_OK);
+    }
+    if (SUCCEEDED(inner)) return store.SetAttributes(std::string(32, 'e'), {{"name", "x"}}, stamp);
+    return inner;
+  });
+  EXPECT_EQ(hr, E_INVALIDARG);
+  EXPECT_NE(store.LastError().find("eeee"), std::string::npos) << store.LastError();
+  EXPECT_EQ(this->Find("DmProduct", "%"), std::vector<std::string>{kept});
+  std::string name;
+  EXPECT_EQ(store.GetAttribute(kept, "name", name), S_OK);
+  EXPECT_EQ(name, "kept");
+  EXPECT_EQ(this->Stamp(kept), before);
+
+  EXPECT_EQ(store.Atomically([]() -> HRESULT { throw std::runtime_error("boom"); }), E_FAIL);
+  std::string id;
+  EXPECT_EQ(store.Atomically([&] {
+    std::string inner;
+    EXPECT_EQ(store.Atomically([&] {
+      EXPECT_EQ(store.CreateObject("DmProduct", {{"name", "undone"}}, inner), S_OK);
+      return E_FAIL;
+    }),
+              E_FAIL);
+    return store.CreateObject("DmProduct", {{"name", "done"}}, id);
+  }),
+            S_OK);
+  EXPECT_EQ(this->Find("DmProduct", "%"), (std::vector<std::string>{kept, id}));
+}
+
+}  // namespace

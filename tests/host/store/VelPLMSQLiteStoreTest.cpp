@@ -1,0 +1,277 @@
+// The SQLite backend's own behaviour: the file, its schema, its location,
+// sharing between processes and damaged files.
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "VelPLMSQLiteStore.h"
+#include "VelPLMStoreLocation.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::unique_ptr<VelPLMStore> OpenOrFail(const std::string& path) {
+  std::unique_ptr<VelPLMStore> store;
+  std::string error;
+  EXPECT_EQ(VelPLMSQLiteStore::Open(path, store, error), S_OK) << error;
+  return store;
+}
+
+// Reads one integer with a raw connection, bypassing the store.
+long long RawInt(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  long long value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+std::string RawText(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+TEST(VelPLMSQLiteStoreTest, CreatesTheSchemaAndKeepsDataAcrossReopening) {
+  TempDir dir;
+  const std::string path = dir.File("nested/folders/plm.db");
+  std::string product, doc, rep, stamp;
+  {
+    auto store = OpenOrFail(path);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->CreateObject("DmProduct", {{"name", "Hinge"}}, product), S_OK);
+    ASSERT_EQ(store->CreateDocument({}, "ConceptMap_9.txt", "map", doc), S_OK);
+    ASSERT_EQ(store->AttachDocument(product, doc), S_OK);
+    ASSERT_EQ(store->Reserve(doc, "ann"), S_OK);
+    ASSERT_EQ(store->CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+    VelPLMMesh mesh;
+    mesh.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    mesh.indices = {0, 1, 2};
+    ASSERT_EQ(store->SaveRepresentation(rep, mesh, stamp), S_OK);
+    ASSERT_EQ(store->SaveRepresentation(rep, mesh, stamp), S_OK);
+  }
+  EXPECT_EQ(RawInt(path, "PRAGMA user_version"), VelPLMSQLiteStore::SchemaVersion());
+  EXPECT_EQ(RawText(path, "PRAGMA journal_mode"), "wal");
+
+  // Reopening runs no migration again and loses nothing.
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto store = OpenOrFail(path);
+    ASSERT_NE(store, nullptr);
+    std::string name;
+    EXPECT_EQ(store->GetAttribute(product, "name", name), S_OK);
+    EXPECT_EQ(name, "Hinge");
+    std::vector<std::string> docs;
+    ASSERT_EQ(store->ListDocuments(product, docs), S_OK);
+    EXPECT_EQ(docs, std::vector<std::string>{doc});
+    std::string holder;
+    ASSERT_EQ(store->GetReservation(doc, holder), S_OK);
+    EXPECT_EQ(holder, "ann");
+    std::vector<VelPLMIteration> iterations;
+    ASSERT_EQ(store->ListIterations(rep, iterations), S_OK);
+    EXPECT_EQ(iterations.size(), 1u);
+    // The stamp clock survives too: new stamps still sort after old ones.
+    std::string next;
+    ASSERT_EQ(store->SetAttributes(product, {{"round", std::to_string(round)}}, next), S_OK);
+    EXPECT_GT(next, stamp);
+    stamp = next;
+  }
+  EXPECT_EQ(RawInt(path, "PRAGMA user_version"), VelPLMSQLiteStore::SchemaVersion());
+  EXPECT_EQ(RawInt(path, "SELECT count(*) FROM stamp_clock"), 1);
+  EXPECT_EQ(RawInt(path, "PRAGMA foreign_key_check"), -1);  // no row: no broken reference
+}
+
+TEST(VelPLMSQLiteStoreTest, RefusesASchemaNewerThanItKnows) {
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  OpenOrFail(path);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::unique_ptr<VelPLMStore> store;
+  std::string error;
+  EXPECT_EQ(VelPLMSQLiteStore::Open(path, store, error), E_FAIL);
+  EXPECT_EQ(store, nullptr);
+  EXPECT_NE(error.find("newer"), std::string::npos) << error;
+}
+
+TEST(VelPLMSQLiteStoreTest, UnusableFilesFailWithAMessage) {
+  TempDir dir;
+  dir.Write("garbage.db", std::string(8192, 'x'));
+  dir.Write("text.db", "SQLite format 3 but not really\n");
+  dir.Write("plain-file", "a file where a folder should be");
+  const struct {
+    const char* name;
+    std::string path;
+    const char* says;
+  } cases[] = {
+      {"garbage", dir.File("garbage.db"), "not a database"},
+      {"short text", dir.File("text.db"), "not a database"},
+      {"folder is a file", dir.File("plain-file/sub/plm.db"), "cannot make the folder"},
+      {"file is a folder", dir.Path(), "cannot open"},
+      {"no name", "", "no file name"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<VelPLMStore> store;
+    std::string error;
+    EXPECT_EQ(VelPLMSQLiteStore::Open(c.path, store, error), E_FAIL);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+  // A damaged file stays as it was: nothing was written into it.
+  EXPECT_EQ(dir.Read("garbage.db"), std::string(8192, 'x'));
+}
+
+TEST(VelPLMSQLiteStoreTest, ALockedFileFailsAfterTheBusyTimeoutAndChangesNothing) {
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  std::unique_ptr<VelPLMStore> store;
+  std::string error;
+  VelPLMSQLiteStore::Options options;
+  options.busyTimeoutMs = 50;
+  ASSERT_EQ(VelPLMSQLiteStore::Open(path, options, store, error), S_OK) << error;
+  std::string doc;
+  ASSERT_EQ(store->CreateDocument({}, "f.txt", "v1", doc), S_OK);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(store->Reserve(doc, "ann"), E_FAIL);
+  EXPECT_NE(store->LastError().find("locked"), std::string::npos) << store->LastError();
+  // Reading still works while another process writes (WAL).
+  std::string holder = "untouched";
+  EXPECT_EQ(store->GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(store->Reserve(doc, "ann"), S_OK);
+}
+
+TEST(VelPLMSQLiteStoreTest, TheLocationComesFromTheSettingsWithADefault) {
+  TempDir dir;
+  const ScopedEnv home("HOME", dir.File("home").c_str());
+  std::string path, error;
+  {
+    const ScopedEnv db("DESIGNMAP_DB", dir.File("chosen.db").c_str());
+    const ScopedEnv data("XDG_DATA_HOME", dir.File("data").c_str());
+    ASSERT_EQ(VelPLMStorePath(path, error), S_OK);
+    EXPECT_EQ(path, dir.File("chosen.db"));
+  }
+  {
+    const ScopedEnv db("DESIGNMAP_DB", "");
+    const ScopedEnv data("XDG_DATA_HOME", dir.File("data").c_str());
+    ASSERT_EQ(VelPLMStorePath(path, error), S_OK);
+    EXPECT_EQ(path, dir.File("data") + "/designmap/plm.db");
+  }
+  const ScopedEnv db("DESIGNMAP_DB", nullptr);
+  {
+    const ScopedEnv data("XDG_DATA_HOME", "relative/data");
+    ASSERT_EQ(VelPLMStorePath(path, error), S_OK);
+    EXPECT_EQ(path, dir.File("home") + "/.local/share/designmap/plm.db");
+  }
+  const ScopedEnv data("XDG_DATA_HOME", nullptr);
+  std::unique_ptr<VelPLMStore> store;
+  ASSERT_EQ(VelPLMSQLiteStore::OpenDefault(store, error), S_OK) << error;
+  EXPECT_TRUE(dir.Exists("home/.local/share/designmap/plm.db"));
+  const ScopedEnv noHome("HOME", nullptr);
+  path = "untouched";
+  EXPECT_EQ(VelPLMStorePath(path, error), E_FAIL);
+  EXPECT_EQ(path, "untouched");
+  EXPECT_NE(error.find("DESIGNMAP_DB"), std::string::npos) << error;
+}
+
+// Waits for one byte from the other process.
+char Await(int fd) {
+  char c = 0;
+  return read(fd, &c, 1) == 1 ? c : '?';
+}
+
+void Signal(int fd, char c) { ASSERT_EQ(write(fd, &c, 1), 1); }
+
+TEST(VelPLMSQLiteStoreTest, AReservationHoldsAcrossProcesses) {
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  std::string doc, created;
+  {
+    auto store = OpenOrFail(path);
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(store->CreateDocument({}, "ConceptMap_1.txt", "v1", doc), S_OK);
+    VelPLMObjectInfo info;
+    ASSERT_EQ(store->GetObjectInfo(doc, info), S_OK);
+    created = info.stamp;
+  }  // no connection crosses the fork
+
+  int toParent[2], toChild[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  ASSERT_EQ(pipe(toChild), 0);
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // The child reports results as bytes and never returns into the test.
+    close(toParent[0]);
+    close(toChild[1]);
+    std::unique_ptr<VelPLMStore> store;
+    std::string error, stamp;
+    char reply = 'E';
+    if (VelPLMSQLiteStore::Open(path, store, error) == S_OK) reply = store->Reserve(doc, "bob") == S_OK ? 'R' : 'F';
+    if (write(toParent[1], &reply, 1) != 1) _exit(2);
+    if (Await(toChild[0]) != 'P') _exit(3);
+    reply = store != nullptr && store->PutBack(doc, "bob", "bob's map", true, stamp) == S_OK ? 'B' : 'F';
+    if (write(toParent[1], &reply, 1) != 1) _exit(4);
+    store.reset();
+    _exit(0);
+  }
+  close(toParent[1]);
+  close(toChild[0]);
+  ASSERT_EQ(Await(toParent[0]), 'R');
+
+  auto store = OpenOrFail(path);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->Reserve(doc, "ann"), VEL_E_PLM_RESERVED_BY_OTHER);
+  std::string stamp = "untouched";
+  EXPECT_EQ(store->PutBack(doc, "ann", "ann's map", true, stamp), VEL_E_PLM_NOT_HOLDER);
+  std::string name, bytes, holder;
+  ASSERT_EQ(store->GetDocumentFile(doc, name, bytes), S_OK);
+  EXPECT_EQ(bytes, "v1");
+  ASSERT_EQ(store->GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "bob");
+  VelPLMObjectInfo info;
+  ASSERT_EQ(store->GetObjectInfo(doc, info), S_OK);
+  EXPECT_EQ(info.stamp, created);
+
+  Signal(toChild[1], 'P');
+  EXPECT_EQ(Await(toParent[0]), 'B');
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(toParent[0]);
+  close(toChild[1]);
+
+  ASSERT_EQ(store->GetDocumentFile(doc, name, bytes), S_OK);
+  EXPECT_EQ(bytes, "bob's map");
+  ASSERT_EQ(store->GetObjectInfo(doc, info), S_OK);
+  EXPECT_GT(info.stamp, created);
+  EXPECT_EQ(store->Reserve(doc, "ann"), S_OK);
+}
+
+}  // namespace
