@@ -1,0 +1,134 @@
+#include "VelPixelImage.h"
+
+#include "VelFile.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <new>
+#include <utility>
+
+namespace {
+
+// Where the encoder's bytes go. libpng is C: nothing may throw through it,
+// so a failed append is recorded and turned into a libpng error.
+struct PngSink {
+  std::vector<std::uint8_t>* bytes;
+};
+
+void WriteToSink(png_structp png, png_bytep data, png_size_t length) {
+  auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+  bool stored = true;
+  try {
+    sink->bytes->insert(sink->bytes->end(), data, data + length);
+  } catch (...) {
+    stored = false;
+  }
+  if (!stored) png_error(png, "out of memory");
+}
+
+void FlushSink(png_structp) {}
+
+// Errors end the encoding through longjmp; nothing is printed.
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Encodes in memory. This function holds no object with a destructor, since
+// a libpng error leaves it through longjmp.
+bool EncodePng(const std::uint8_t* pixels, int width, int height, PngSink* sink) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, sink, WriteToSink, FlushSink);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  for (int row = 0; row < height; ++row) {
+    png_write_row(png, const_cast<png_bytep>(pixels + stride * static_cast<std::size_t>(row)));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool IsPngFormatName(const std::string& name) {
+  if (name.size() != 3) return false;
+  const char expected[] = "PNG";
+  for (std::size_t i = 0; i < 3; ++i) {
+    char c = name[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != expected[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT VelPixelImage::Create(int width, int height, const VelPixel& fill, VelPixelImage*& image) {
+  image = nullptr;
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return E_INVALIDARG;
+  try {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> pixels(count * 4);
+    for (std::size_t i = 0; i < count; ++i) {
+      pixels[4 * i] = fill.r;
+      pixels[4 * i + 1] = fill.g;
+      pixels[4 * i + 2] = fill.b;
+      pixels[4 * i + 3] = fill.a;
+    }
+    image = new VelPixelImage(width, height, std::move(pixels));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+VelPixelImage::VelPixelImage(int width, int height, std::vector<std::uint8_t>&& pixels)
+    : width_(width), height_(height), pixels_(std::move(pixels)) {}
+
+VelPixelImage::~VelPixelImage() = default;
+
+VelPixel VelPixelImage::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return VelPixel{0, 0, 0, 0};
+  const std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+  return VelPixel{p[0], p[1], p[2], p[3]};
+}
+
+void VelPixelImage::SetPixel(int x, int y, const VelPixel& pixel) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  std::uint8_t* p = &pixels_[(static_cast<std::size_t>(y) * width_ + x) * 4];
+  p[0] = pixel.r;
+  p[1] = pixel.g;
+  p[2] = pixel.b;
+  p[3] = pixel.a;
+}
+
+HRESULT VelPixelImage::WriteToPNG(const VelUnicodeString& path) const {
+  std::vector<std::uint8_t> bytes;
+  PngSink sink{&bytes};
+  if (!EncodePng(pixels_.data(), width_, height_, &sink)) return E_FAIL;
+
+  // "wb" writes beside path and puts the file in place at close, or discards
+  // it when a write failed.
+  VelFile file = nullptr;
+  if (FAILED(VelFOpen(path, "wb", &file))) return E_FAIL;
+  std::size_t written = 0;
+  const HRESULT wrote = VelFWrite(file, bytes.data(), bytes.size(), &written);
+  const HRESULT closed = VelFClose(file);
+  return (SUCCEEDED(wrote) && SUCCEEDED(closed)) ? S_OK : E_FAIL;
+}
+
+HRESULT VelPixelImage::WriteToFile(const VelString& format, const VelString& path) const {
+  if (!IsPngFormatName(format.Bytes())) return E_INVALIDARG;
+  return WriteToPNG(path.ToUnicode());
+}

@@ -1,0 +1,145 @@
+#include "VelMeshRenderer.h"
+
+#include "ImageTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+VelPixelImage_var Render(const VelTriangleMesh& mesh, int width, int height) {
+  VelPixelImage* image = nullptr;
+  EXPECT_EQ(VelMeshRenderer::Render(mesh, width, height, image), S_OK);
+  return VelPixelImage_var::Adopt(image);
+}
+
+int Brightness(const VelPixel& p) { return p.r + p.g + p.b; }
+
+TEST(VelMeshRendererTest, BoxIsCentredFittedShadedOnAPlainBackground) {
+  const int width = 400, height = 300;
+  VelPixelImage_var image = Render(VelTriangleMesh::Box(3.0f, 2.0f, 1.5f), width, height);
+  ASSERT_NE(image.Get(), nullptr);
+  ASSERT_EQ(image->GetWidth(), width);
+  ASSERT_EQ(image->GetHeight(), height);
+
+  const PixelBounds part = BoundsOfOthers(*image, VelMeshRenderer::kBackground);
+  ASSERT_GE(part.right, 0);
+  // Centred: the spare room is the same on both sides, to a pixel.
+  EXPECT_LE(std::abs(part.left - (width - 1 - part.right)), 1);
+  EXPECT_LE(std::abs(part.top - (height - 1 - part.bottom)), 1);
+  // Fitted: no side comes closer than the margin, and one pair meets it.
+  const int margin = static_cast<int>(VelMeshRenderer::kMarginFraction * height);  // 18
+  EXPECT_GE(std::min({part.left, part.top, width - 1 - part.right, height - 1 - part.bottom}), margin - 1);
+  EXPECT_LE(std::min(part.left, part.top), margin + 1);
+
+  // Three faces show, each one flat colour; the top is the brightest.
+  const auto colours = ColoursOtherThan(*image, VelMeshRenderer::kBackground);
+  EXPECT_EQ(colours.size(), 3u);
+  const VelPixel top = image->GetPixel((part.left + part.right) / 2, part.top + 4);
+  const VelPixel lowLeft = image->GetPixel(part.left + 4, (part.top + part.bottom) / 2 + 10);
+  const VelPixel lowRight = image->GetPixel(part.right - 4, (part.top + part.bottom) / 2 + 10);
+  EXPECT_GT(Brightness(top), Brightness(lowLeft));
+  EXPECT_GT(Brightness(top), Brightness(lowRight));
+  EXPECT_NE(lowLeft, lowRight);
+  for (const auto& [r, g, b, a] : colours) {
+    EXPECT_EQ(a, 255);
+    EXPECT_LE(r, VelMeshRenderer::kPartColour.r);
+    EXPECT_LE(b, VelMeshRenderer::kPartColour.b);
+  }
+  EXPECT_EQ(image->GetPixel(0, 0), VelMeshRenderer::kBackground);
+  EXPECT_EQ(image->GetPixel(width - 1, height - 1), VelMeshRenderer::kBackground);
+}
+
+TEST(VelMeshRendererTest, NearerFaceHidesFartherOneWhateverTheOrder) {
+  // Guards against painter's order: the triangle drawn last must not win.
+  // The view looks along -toViewer; right and up span the page.
+  const double s3 = std::sqrt(3.0), s2 = std::sqrt(2.0), s6 = std::sqrt(6.0);
+  const double toViewer[3] = {1 / s3, -1 / s3, 1 / s3};
+  const double right[3] = {1 / s2, 1 / s2, 0};
+  const double up[3] = {-1 / s6, 1 / s6, 2 / s6};
+  VelTriangleMesh nearQuad;  // facing the viewer, in front of the origin
+  for (const auto& [r, u] : {std::pair{-0.5, -0.5}, {0.5, -0.5}, {0.5, 0.5}, {-0.5, 0.5}}) {
+    for (int k = 0; k < 3; ++k) {
+      nearQuad.vertices.push_back(static_cast<float>(toViewer[k] + r * right[k] + u * up[k]));
+    }
+  }
+  nearQuad.triangles = {0, 1, 2, 0, 2, 3};
+  VelTriangleMesh farQuad;  // level, larger, behind the origin
+  for (const auto& [x, y] : {std::pair{-2.0, -2.0}, {2.0, -2.0}, {2.0, 2.0}, {-2.0, 2.0}}) {
+    farQuad.vertices.insert(farQuad.vertices.end(), {static_cast<float>(x - toViewer[0]),
+                                                     static_cast<float>(y - toViewer[1]),
+                                                     static_cast<float>(-toViewer[2])});
+  }
+  farQuad.triangles = {0, 1, 2, 0, 2, 3};
+  const auto join = [](const VelTriangleMesh& first, const VelTriangleMesh& second) {
+    VelTriangleMesh both = first;
+    const auto offset = static_cast<std::uint32_t>(first.VertexCount());
+    both.vertices.insert(both.vertices.end(), second.vertices.begin(), second.vertices.end());
+    for (std::uint32_t index : second.triangles) both.triangles.push_back(index + offset);
+    return both;
+  };
+
+  const int size = 200, centre = size / 2;
+  const VelPixel nearColour = Render(nearQuad, size, size)->GetPixel(centre, centre);
+  const VelPixel farColour = Render(farQuad, size, size)->GetPixel(centre, centre);
+  ASSERT_NE(nearColour, farColour);
+  ASSERT_NE(nearColour, VelMeshRenderer::kBackground);
+  for (const auto& [name, mesh] : {std::pair{"near first", join(nearQuad, farQuad)},
+                                   {"far first", join(farQuad, nearQuad)}}) {
+    SCOPED_TRACE(name);
+    VelPixelImage_var image = Render(mesh, size, size);
+    EXPECT_EQ(image->GetPixel(centre, centre), nearColour);
+    // The far face still shows around the near one.
+    EXPECT_EQ(ColoursOtherThan(*image, VelMeshRenderer::kBackground).size(), 2u);
+  }
+}
+
+TEST(VelMeshRendererTest, MeshWithoutTrianglesGivesAPlainImage) {
+  VelTriangleMesh pointsOnly;
+  pointsOnly.vertices = {0, 0, 0, 1, 1, 1};
+  for (const auto& [name, mesh] : {std::pair{"empty", VelTriangleMesh{}}, {"points only", pointsOnly}}) {
+    SCOPED_TRACE(name);
+    VelPixelImage_var image = Render(mesh, 30, 20);
+    ASSERT_NE(image.Get(), nullptr);
+    EXPECT_EQ(image->GetWidth(), 30);
+    EXPECT_EQ(image->GetHeight(), 20);
+    EXPECT_TRUE(ColoursOtherThan(*image, VelMeshRenderer::kBackground).empty());
+  }
+}
+
+TEST(VelMeshRendererTest, TinyImagesStillShowThePart) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {2, 3}, {5, 1}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    VelPixelImage_var image = Render(VelTriangleMesh::Cylinder(1.0f, 2.0f, 24), width, height);
+    ASSERT_NE(image.Get(), nullptr);
+    EXPECT_FALSE(ColoursOtherThan(*image, VelMeshRenderer::kBackground).empty());
+  }
+}
+
+TEST(VelMeshRendererTest, RejectsBadSizesAndBadMeshes) {
+  const int max = VelPixelImage::kMaxSide;
+  VelTriangleMesh badIndex = VelTriangleMesh::Box(1, 1, 1);
+  badIndex.triangles.back() = 99;
+  const struct {
+    std::string name;
+    VelTriangleMesh mesh;
+    int width, height;
+  } cases[] = {
+      {"zero width", VelTriangleMesh::Box(1, 1, 1), 0, 10},
+      {"negative height", VelTriangleMesh::Box(1, 1, 1), 10, -3},
+      {"huge width", VelTriangleMesh::Box(1, 1, 1), max + 1, 10},
+      {"huge height", VelTriangleMesh::Box(1, 1, 1), 10, 1 << 30},
+      {"index past the vertices", badIndex, 10, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPixelImage* image = reinterpret_cast<VelPixelImage*>(0x1);
+    EXPECT_EQ(VelMeshRenderer::Render(c.mesh, c.width, c.height, image), E_INVALIDARG);
+    EXPECT_EQ(image, nullptr);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include "VelPLMBitmapServices.h"
+
+#include "ImageTestSupport.h"
+#include "VelMeshRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const VelPixel kPaper{240, 240, 230, 255};
+
+VelPixelImage_var Plain(int width, int height, const VelPixel& fill) {
+  VelPixelImage* made = nullptr;
+  EXPECT_EQ(VelPixelImage::Create(width, height, fill, made), S_OK);
+  return VelPixelImage_var::Adopt(made);
+}
+
+void FillRect(VelPixelImage& image, int left, int top, int width, int height, const VelPixel& colour) {
+  for (int y = top; y < top + height; ++y) {
+    for (int x = left; x < left + width; ++x) image.SetPixel(x, y, colour);
+  }
+}
+
+// A part whose every pixel differs, so that a shifted or flipped copy shows.
+void DrawPatternedPart(VelPixelImage& image, int left, int top, int width, int height) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.SetPixel(left + x, top + y,
+                     VelPixel{static_cast<std::uint8_t>(10 * x), static_cast<std::uint8_t>(20 * y), 7, 255});
+    }
+  }
+}
+
+VelPixelImage_var Crop(VelPixelImage* source, int width, int height) {
+  VelPixelImage* cropped = nullptr;
+  EXPECT_EQ(VelPLMBitmapServices::PDMCropImage(source, cropped, width, height), S_OK);
+  return VelPixelImage_var::Adopt(cropped);
+}
+
+void ExpectSamePixels(const VelPixelImage& actual, const VelPixelImage& expected) {
+  ASSERT_EQ(actual.GetWidth(), expected.GetWidth());
+  ASSERT_EQ(actual.GetHeight(), expected.GetHeight());
+  int wrong = 0;
+  for (int y = 0; y < actual.GetHeight(); ++y) {
+    for (int x = 0; x < actual.GetWidth(); ++x) {
+      if (actual.GetPixel(x, y) != expected.GetPixel(x, y) && ++wrong <= 3) {
+        ADD_FAILURE() << "pixel " << x << "," << y << " differs";
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(VelPLMBitmapServicesTest, SmallerPartIsCopiedCentredOnBackground) {
+  const struct {
+    std::string name;
+    int partLeft, partTop, partWidth, partHeight, width, height;
+    int expectedLeft, expectedTop;
+  } cases[] = {
+      {"even spare room", 5, 7, 10, 6, 40, 30, 15, 12},
+      {"odd spare room goes right and down", 60, 50, 11, 7, 40, 30, 14, 11},
+      {"fits exactly", 30, 20, 40, 30, 40, 30, 0, 0},
+      {"one pixel", 99, 79, 1, 1, 3, 3, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPixelImage_var source = Plain(100, 80, kPaper);
+    DrawPatternedPart(*source, c.partLeft, c.partTop, c.partWidth, c.partHeight);
+    VelPixelImage_var expected = Plain(c.width, c.height, kPaper);
+    DrawPatternedPart(*expected, c.expectedLeft, c.expectedTop, c.partWidth, c.partHeight);
+    ExpectSamePixels(*Crop(source, c.width, c.height), *expected);
+  }
+}
+
+TEST(VelPLMBitmapServicesTest, LargerPartIsScaledDownToFitAndCentred) {
+  const VelPixel red{200, 10, 10, 255};
+  const struct {
+    std::string name;
+    int sourceWidth, sourceHeight, partLeft, partTop, partWidth, partHeight, width, height;
+    int expectedLeft, expectedTop, expectedWidth, expectedHeight;
+  } cases[] = {
+      {"wide part fills the width", 200, 100, 20, 10, 160, 80, 40, 40, 0, 10, 40, 20},
+      {"tall part fills the height", 100, 200, 10, 20, 80, 160, 40, 40, 10, 0, 20, 40},
+      {"too wide only", 300, 50, 0, 20, 300, 6, 100, 40, 0, 19, 100, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPixelImage_var source = Plain(c.sourceWidth, c.sourceHeight, kPaper);
+    FillRect(*source, c.partLeft, c.partTop, c.partWidth, c.partHeight, red);
+    VelPixelImage_var expected = Plain(c.width, c.height, kPaper);
+    FillRect(*expected, c.expectedLeft, c.expectedTop, c.expectedWidth, c.expectedHeight, red);
+    ExpectSamePixels(*Crop(source, c.width, c.height), *expected);
+  }
+}
+
+TEST(VelPLMBitmapServicesTest, ScaledPixelsAverageTheSourcePixelsTheyCover) {
+  VelPixelImage_var source = Plain(10, 10, kPaper);
+  // A part 4 by 2: columns 0-1 red, 2-3 green, every row the same, halved.
+  FillRect(*source, 3, 4, 2, 2, VelPixel{100, 0, 0, 255});
+  FillRect(*source, 5, 4, 2, 2, VelPixel{0, 101, 0, 255});
+  VelPixelImage_var halved = Crop(source, 2, 1);
+  EXPECT_EQ(halved->GetPixel(0, 0), (VelPixel{100, 0, 0, 255}));
+  EXPECT_EQ(halved->GetPixel(1, 0), (VelPixel{0, 101, 0, 255}));
+  // To one pixel: the mean of all eight, rounded.
+  EXPECT_EQ(Crop(source, 1, 1)->GetPixel(0, 0), (VelPixel{50, 51, 0, 255}));
+}
+
+TEST(VelPLMBitmapServicesTest, AllBackgroundGivesAPlainPicture) {
+  VelPixelImage_var source = Plain(50, 40, kPaper);
+  ExpectSamePixels(*Crop(source, 32, 24), *Plain(32, 24, kPaper));
+}
+
+TEST(VelPLMBitmapServicesTest, RenderedPreviewCropsToAThumbnailOfThePart) {
+  VelPixelImage* rendered = nullptr;
+  ASSERT_EQ(VelMeshRenderer::Render(VelTriangleMesh::LBracket(4, 3, 0.5f, 2), 1200, 960, rendered), S_OK);
+  VelPixelImage_var preview = VelPixelImage_var::Adopt(rendered);
+  VelPixelImage_var thumbnail = Crop(preview, 320, 240);
+  ASSERT_EQ(thumbnail->GetWidth(), 320);
+  ASSERT_EQ(thumbnail->GetHeight(), 240);
+  const PixelBounds part = BoundsOfOthers(*thumbnail, VelMeshRenderer::kBackground);
+  // The part fills one side and is centred on the other.
+  const bool fillsWidth = part.left == 0 && part.right == 319;
+  const bool fillsHeight = part.top == 0 && part.bottom == 239;
+  EXPECT_TRUE(fillsWidth || fillsHeight);
+  EXPECT_LE(std::abs(part.left - (319 - part.right)), 1);
+  EXPECT_LE(std::abs(part.top - (239 - part.bottom)), 1);
+}
+
+TEST(VelPLMBitmapServicesTest, RejectsNoSourceAndBadSizes) {
+  VelPixelImage_var source = Plain(10, 10, kPaper);
+  const int max = VelPixelImage::kMaxSide;
+  const struct {
+    std::string name;
+    VelPixelImage* source;
+    int width, height;
+    HRESULT expected;
+  } cases[] = {
+      {"no source", nullptr, 320, 240, E_POINTER},
+      {"zero width", source.Get(), 0, 240, E_INVALIDARG},
+      {"negative height", source.Get(), 320, -240, E_INVALIDARG},
+      {"huge width", source.Get(), max + 1, 240, E_INVALIDARG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPixelImage* cropped = reinterpret_cast<VelPixelImage*>(0x1);
+    EXPECT_EQ(VelPLMBitmapServices::PDMCropImage(c.source, cropped, c.width, c.height), c.expected);
+    EXPECT_EQ(cropped, nullptr);
+  }
+}
+
+}  // namespace
