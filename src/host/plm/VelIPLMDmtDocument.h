@@ -1,0 +1,34 @@
+// VelIPLMDmtDocument: a document of the PLM database: attributes, one file
+// and a reservation.
+#pragma once
+
+#include "VelBaseUnknown.h"
+#include "VelHRESULT.h"
+#include "VelHostExport.h"
+#include "VelLists.h"
+
+class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
+ public:
+  // values receives one text per name, in the order of names (the empty text
+  // for an attribute the document lacks). S_OK; E_FAIL when the document is
+  // gone (values untouched). "V_IsCheckedOut" reads "TRUE" while the document
+  // is reserved, else "FALSE"; "V_CheckedOutUser" is the reserving login.
+  virtual HRESULT GetAttributeValues(const VelListValVelString& names, VelListValVelUnicodeString& values) = 0;
+  // The name of the document's file, without folder. S_OK or E_FAIL.
+  virtual HRESULT GetFileName(VelUnicodeString& name) = 0;
+  // Writes the file's bytes to localPath (replacing a file there). replace
+  // must be true. S_OK; E_FAIL when the file cannot be written.
+  virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace) = 0;
+  // Reserves the document for the current user and writes its file to
+  // localPath. The library passes (true, false, false). S_OK; a failure when
+  // another user holds it (nothing written) or the file cannot be written
+  // (the reservation is then given up again).
+  virtual HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
+                                       bool silent) = 0;
+  // Stores the bytes of the file at localPath as the document's file and
+  // saves the document (a new modification stamp); the reservation stays.
+  // release false. S_OK; a failure when the current user does not hold the
+  // reservation or the file cannot be read (nothing changed).
+  virtual HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release) = 0;
+};
+VEL_DECLARE_VAR(VelIPLMDmtDocument);

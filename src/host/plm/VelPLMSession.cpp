@@ -1,0 +1,150 @@
+#include "VelPLMSession.h"
+
+#include "VelPLMDocument.h"
+#include "VelPLMProduct.h"
+#include "VelPLMRepresentation.h"
+#include "VelPLMSQLiteStore.h"
+#include "VelPLMStore.h"
+
+#include "VelEnvironment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+VelPLMSession& VelPLMSession::Get() {
+  // Made on first use and never destroyed: live objects unregister from it
+  // whenever they go, also while the process ends.
+  static VelPLMSession* session = new VelPLMSession();
+  return *session;
+}
+
+VelPLMStore* VelPLMSession::Store() {
+  if (!store_) {
+    std::string error;
+    if (FAILED(VelPLMSQLiteStore::OpenDefault(store_, error))) {
+      store_.reset();
+      lastError_ = error;
+    }
+  }
+  return store_.get();
+}
+
+HRESULT VelPLMSession::Open(const std::string& path) {
+  Close();
+  std::string error;
+  if (FAILED(VelPLMSQLiteStore::Open(path, store_, error))) {
+    store_.reset();
+    lastError_ = error;
+    return E_FAIL;
+  }
+  lastError_.clear();
+  return S_OK;
+}
+
+void VelPLMSession::Close() {
+  shown_.clear();
+  // Releasing may destroy objects, which call Forget: take the list out first.
+  std::vector<VelIPLMComponent_var> loaded;
+  loaded.swap(loaded_);
+  loaded.clear();
+  store_.reset();
+}
+
+HRESULT VelPLMSession::Bind(const std::string& id, VelIPLMComponent_var& component) {
+  auto live = live_.find(id);
+  if (live != live_.end()) {
+    component = static_cast<VelIPLMComponent*>(live->second);
+    return S_OK;
+  }
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  VelPLMObjectInfo info;
+  const HRESULT hr = store->GetObjectInfo(id, info);
+  if (FAILED(hr)) return hr;
+
+  VelPLMObject* object = nullptr;
+  std::string representationType;
+  bool flag = false;
+  if (info.type == kVelPLMDocumentType) {
+    object = new VelPLMDocument(id, info.type);
+  } else if (store->GetRepresentationKind(id, representationType, flag) == S_OK) {
+    object = new VelPLMRepresentation(id, info.type);
+  } else {
+    object = new VelPLMProduct(id, info.type);
+  }
+  live_[id] = object;
+  component = VelIPLMComponent_var::Adopt(object);
+  return S_OK;
+}
+
+void VelPLMSession::Forget(const std::string& id, VelPLMObject* object) {
+  auto live = live_.find(id);
+  if (live != live_.end() && live->second == object) live_.erase(live);
+}
+
+namespace {
+
+std::string IdOf(VelIPLMComponent* component) {
+  VelIAdpPLMIdentificator* id = nullptr;
+  if (!component || FAILED(component->GetAdpIdentificator(id)) || !id) return std::string();
+  const std::string text = id->PhysicalId();
+  id->Release();
+  return text;
+}
+
+}  // namespace
+
+void VelPLMSession::Load(VelIPLMComponent* component) {
+  const std::string id = IdOf(component);
+  if (id.empty() || IsLoaded(id)) return;
+  loaded_.push_back(VelIPLMComponent_var(component));
+}
+
+void VelPLMSession::Unload(const std::string& id) {
+  shown_.erase(id);
+  auto it = std::find_if(loaded_.begin(), loaded_.end(),
+                         [&](const VelIPLMComponent_var& c) { return IdOf(c.Get()) == id; });
+  if (it == loaded_.end()) return;
+  VelIPLMComponent_var gone = *it;  // released after the list no longer holds it
+  loaded_.erase(it);
+}
+
+bool VelPLMSession::IsLoaded(const std::string& id) const {
+  return std::any_of(loaded_.begin(), loaded_.end(),
+                     [&](const VelIPLMComponent_var& c) { return IdOf(c.Get()) == id; });
+}
+
+std::vector<VelIPLMComponent_var> VelPLMSession::LoadedComponents() const { return loaded_; }
+
+void VelPLMSession::Show(VelIPLMComponent* component) {
+  const std::string id = IdOf(component);
+  if (id.empty()) return;
+  Load(component);
+  shown_.insert(id);
+}
+
+void VelPLMSession::Hide(const std::string& id) { shown_.erase(id); }
+
+bool VelPLMSession::IsShown(const std::string& id) const { return shown_.count(id) != 0; }
+
+std::string VelPLMSession::CurrentUser() {
+  if (VelPLMStore* store = Store()) {
+    std::string user;
+    if (store->GetSetting(VelPLMSettings::kCurrentUser, user) == S_OK && !user.empty()) return user;
+  }
+  if (const char* user = VelGetEnv("DESIGNMAP_USER")) {
+    if (*user) return user;
+  }
+  if (const passwd* entry = getpwuid(getuid())) {
+    if (entry->pw_name && *entry->pw_name) return entry->pw_name;
+  }
+  return "user";
+}
+
+HRESULT VelPLMSession::SetCurrentUser(const std::string& login) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  return store->SetSetting(VelPLMSettings::kCurrentUser, login);
+}

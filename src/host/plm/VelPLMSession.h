@@ -1,0 +1,75 @@
+// VelPLMSession: the process's PLM session over the PLM database.
+//
+// It owns the connection to the database (opened on first use from the
+// DESIGNMAP_DB setting, or explicitly), keeps one live object per PLM object
+// (so a product handed out twice is the same object), the components loaded
+// in the session (what the editor holds), the editor windows that show
+// components, and the current user. Everything here is process-local; the
+// database holds everything that lasts.
+//
+// Used from one thread at a time, like the rest of the session.
+#pragma once
+
+#include "VelBaseUnknown.h"
+#include "VelHRESULT.h"
+#include "VelHostExport.h"
+#include "VelIPLMComponent.h"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class VelPLMStore;
+class VelPLMObject;
+
+class DESIGNMAP_HOST_API VelPLMSession {
+ public:
+  static VelPLMSession& Get();
+
+  // The database, opened on first use at the DESIGNMAP_DB setting (or its
+  // default); null when it cannot be opened (LastError says why).
+  VelPLMStore* Store();
+  // Opens the database at path, closing the session first. S_OK or E_FAIL.
+  HRESULT Open(const std::string& path);
+  // Empties the session (components, windows) and closes the database.
+  void Close();
+  const std::string& LastError() const { return lastError_; }
+
+  // The live object of the PLM object id (a product, representation or
+  // document), made when none lives. S_OK; E_INVALIDARG for an id the
+  // database does not know; E_FAIL without a database.
+  HRESULT Bind(const std::string& id, VelIPLMComponent_var& component);
+
+  // Components loaded in the session, in the order they were loaded. Load
+  // keeps a reference; loading twice keeps one entry.
+  void Load(VelIPLMComponent* component);
+  void Unload(const std::string& id);
+  bool IsLoaded(const std::string& id) const;
+  std::vector<VelIPLMComponent_var> LoadedComponents() const;
+
+  // Editor windows: a shown component is loaded too.
+  void Show(VelIPLMComponent* component);
+  void Hide(const std::string& id);
+  bool IsShown(const std::string& id) const;
+
+  // The login of the current user: the connection's user setting in the
+  // database, else DESIGNMAP_USER, else the system user name. Never empty
+  // while a database is open.
+  std::string CurrentUser();
+  // Sets the connection's user in the database. S_OK or the store's failure.
+  HRESULT SetCurrentUser(const std::string& login);
+
+  // Called by a live object when it goes.
+  void Forget(const std::string& id, VelPLMObject* object);
+
+ private:
+  VelPLMSession() = default;
+
+  std::unique_ptr<VelPLMStore> store_;
+  std::string lastError_;
+  std::map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
+  std::vector<VelIPLMComponent_var> loaded_;
+  std::set<std::string> shown_;
+};

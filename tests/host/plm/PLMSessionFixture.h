@@ -1,0 +1,30 @@
+// A PLM session over a fresh database file in a temporary folder, for one
+// test: the session is emptied and the database closed afterwards, and no
+// fault stays armed.
+#pragma once
+
+#include "TempDir.h"
+
+#include "VelPLMFaults.h"
+#include "VelPLMSession.h"
+#include "VelPLMStore.h"
+
+#include <gtest/gtest.h>
+
+class PLMSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    VelPLMFaults::Clear();
+    ASSERT_EQ(VelPLMSession::Get().Open(dir.File("plm.db")), S_OK) << VelPLMSession::Get().LastError();
+    ASSERT_EQ(VelPLMSession::Get().SetCurrentUser("ada"), S_OK);
+  }
+  void TearDown() override {
+    VelPLMFaults::Clear();
+    VelPLMSession::Get().Close();
+  }
+
+  static VelPLMSession& Session() { return VelPLMSession::Get(); }
+  static VelPLMStore& Store() { return *VelPLMSession::Get().Store(); }
+
+  TempDir dir;
+};

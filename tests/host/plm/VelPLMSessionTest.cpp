@@ -1,0 +1,131 @@
+#include "PLMSessionFixture.h"
+
+#include "VelCkeObjectAttrReadServices.h"
+#include "VelCkePLMDefinitions.h"
+#include "VelDbBinary.h"
+#include "VelICkeObject.h"
+#include "VelIPLMComponent.h"
+#include "VelPLMID.h"
+#include "VelPLMTypeH.h"
+
+#include <string>
+
+namespace {
+
+std::string MakeProduct(const std::string& name) {
+  std::string id;
+  EXPECT_EQ(VelPLMSession::Get().Store()->CreateObject(
+                "DmProduct", {{"name", name}, {"revision", "A"}, {"title", "Bracket " + name}}, id),
+            S_OK);
+  return id;
+}
+
+TEST_F(PLMSessionTest, BindGivesOneLiveObjectPerPLMObject) {
+  const std::string id = MakeProduct("p1");
+  VelIPLMComponent_var first, second;
+  ASSERT_EQ(Session().Bind(id, first), S_OK);
+  ASSERT_EQ(Session().Bind(id, second), S_OK);
+  EXPECT_EQ(first.Get(), second.Get());
+
+  VelIPLMComponent_var unknown;
+  EXPECT_EQ(Session().Bind("0123456789abcdef0123456789abcdef", unknown), E_INVALIDARG);
+  EXPECT_EQ(unknown.Get(), nullptr);
+}
+
+TEST_F(PLMSessionTest, IdentifiersLeadToTheHexaPhysicalId) {
+  const std::string id = MakeProduct("p2");
+  VelIPLMComponent_var product;
+  ASSERT_EQ(Session().Bind(id, product), S_OK);
+  VelIAdpPLMIdentificator* identificator = nullptr;
+  ASSERT_EQ(product->GetAdpIdentificator(identificator), S_OK);
+  VelPLMID plmId;
+  ASSERT_EQ(VelPLMID::GetPLMIDFromAdpIdentificator(identificator, plmId), S_OK);
+  identificator->Release();
+  VelPLMID_Simple simple;
+  ASSERT_EQ(plmId.IsSimple(simple), S_OK);
+  VelPLMID_Any any;
+  ASSERT_EQ(simple.GetPhysicalId(any), S_OK);
+  VelDbBinary uuid;
+  ASSERT_EQ(any.GetVelUuid(uuid), S_OK);
+  EXPECT_EQ(uuid.Bytes().size(), 16u);
+  EXPECT_EQ(uuid.GetHexaValue(), VelUnicodeString(id.c_str()));
+
+  VelPLMID none;
+  EXPECT_EQ(VelPLMID::GetPLMIDFromAdpIdentificator(nullptr, none), E_INVALIDARG);
+  EXPECT_EQ(none.IsSimple(simple), S_FALSE);
+  EXPECT_EQ(VelPLMID_Any("xyz").GetVelUuid(uuid), E_FAIL);
+}
+
+TEST_F(PLMSessionTest, TypeAndAttributesComeFromTheDatabase) {
+  const std::string id = MakeProduct("p3");
+  VelIPLMComponent_var product;
+  ASSERT_EQ(Session().Bind(id, product), S_OK);
+  VelString adaptor;
+  ASSERT_EQ(product->GetAdaptorType(adaptor), S_OK);
+  VelString typeName;
+  ASSERT_EQ(VelPLMTypeH(adaptor).GetIType()->GetName(typeName), S_OK);
+  EXPECT_EQ(typeName, VelString("DmProduct"));
+  EXPECT_EQ(VelPLMTypeH().GetIType().Get(), nullptr);
+
+  VelICkeObject_var object(product);
+  ASSERT_NE(object.Get(), nullptr);
+  VelUnicodeString value("untouched");
+  EXPECT_EQ(object->GetAttributeText(VelCkePLMDefinitions::Attribute_Title, value), S_OK);
+  EXPECT_EQ(value, VelUnicodeString("Bracket p3"));
+  value = "untouched";
+  EXPECT_EQ(object->GetAttributeText("no_such_attribute", value), E_FAIL);
+  EXPECT_EQ(value, VelUnicodeString("untouched"));
+
+  // Every save gives a new modification stamp, also when the value stays.
+  VelUnicodeString before, after;
+  ASSERT_EQ(object->GetAttributeText(VelCkePLMDefinitions::Attribute_ModificationStamp, before), S_OK);
+  ASSERT_EQ(object->SetAttributeText(VelCkePLMDefinitions::Attribute_Title, "Bracket p3"), S_OK);
+  ASSERT_EQ(object->GetAttributeText(VelCkePLMDefinitions::Attribute_ModificationStamp, after), S_OK);
+  EXPECT_NE(before, after);
+  EXPECT_EQ(object->SetAttributeText(VelCkePLMDefinitions::Attribute_ModificationStamp, "forged"), E_FAIL);
+}
+
+TEST_F(PLMSessionTest, LoadedAndShownComponents) {
+  VelIPLMComponent_var a, b;
+  ASSERT_EQ(Session().Bind(MakeProduct("a"), a), S_OK);
+  ASSERT_EQ(Session().Bind(MakeProduct("b"), b), S_OK);
+  Session().Load(a.Get());
+  Session().Show(b.Get());
+  Session().Load(a.Get());
+  const auto loaded = Session().LoadedComponents();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].Get(), a.Get());
+  EXPECT_EQ(loaded[1].Get(), b.Get());
+
+  VelIAdpPLMIdentificator* id = nullptr;
+  ASSERT_EQ(b->GetAdpIdentificator(id), S_OK);
+  const std::string bId = id->PhysicalId();
+  id->Release();
+  EXPECT_TRUE(Session().IsShown(bId));
+  Session().Unload(bId);
+  EXPECT_FALSE(Session().IsShown(bId));
+  EXPECT_EQ(Session().LoadedComponents().size(), 1u);
+}
+
+TEST_F(PLMSessionTest, CurrentUserIsTheConnectionsUser) {
+  EXPECT_EQ(Session().CurrentUser(), "ada");
+  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  EXPECT_EQ(Session().CurrentUser(), "grace");
+}
+
+TEST(VelPLMFaults, ArmedCallsFailInTheirTurn) {
+  VelPLMFaults::Clear();
+  VelPLMFaults::Arm("Save", E_FAIL, 2, 1);
+  EXPECT_EQ(VelPLMFaults::Check("Save"), S_OK);
+  EXPECT_EQ(VelPLMFaults::Check("Save"), E_FAIL);
+  EXPECT_EQ(VelPLMFaults::Check("Save"), E_FAIL);
+  EXPECT_EQ(VelPLMFaults::Check("Save"), S_OK);
+  EXPECT_EQ(VelPLMFaults::Check("Other"), S_OK);
+  EXPECT_EQ(VelPLMFaults::Calls("Save"), 4);
+  VelPLMFaults::Arm("Always", E_INVALIDARG, -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(VelPLMFaults::Check("Always"), E_INVALIDARG);
+  VelPLMFaults::Clear();
+  EXPECT_EQ(VelPLMFaults::Check("Always"), S_OK);
+}
+
+}  // namespace
