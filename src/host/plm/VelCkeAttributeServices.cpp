@@ -3,7 +3,9 @@
 #include "VelCkeObjectAttrWriteServices.h"
 #include "VelCkePLMDefinitions.h"
 #include "VelCkePLMNavPublicServices.h"
+#include "VelIPLMComponent.h"
 #include "VelPLMFaults.h"
+#include "VelPLMSession.h"
 
 HRESULT VelCkeObjectAttrReadServices::GetValueAsString(const VelICkeObject_var& object, const VelUnicodeString& name,
                                                        VelUnicodeString& value) {
@@ -19,7 +21,16 @@ HRESULT VelCkeObjectAttrWriteServices::SetValueWithString(const VelICkeObject_va
   if (!object.Get()) return E_FAIL;
   const HRESULT fault = VelPLMFaults::Check("SetValueWithString");
   if (FAILED(fault)) return fault;
-  return object->SetAttributeText(name, value);
+  const HRESULT hr = object->SetAttributeText(name, value);
+  if (SUCCEEDED(hr)) {
+    VelIPLMComponent_var component(object);
+    VelIAdpPLMIdentificator* id = nullptr;
+    if (component.Get() && SUCCEEDED(component->GetAdpIdentificator(id)) && id) {
+      VelPLMSession::Get().MarkDirty(id->PhysicalId());
+      id->Release();
+    }
+  }
+  return hr;
 }
 
 VelUnicodeString VelCkePLMNavPublicServices::GetModificationAttributeName(const VelIType_var&) {

@@ -45,6 +45,7 @@ HRESULT VelPLMSession::Open(const std::string& path) {
 
 void VelPLMSession::Close() {
   shown_.clear();
+  dirty_.clear();
   // Releasing may destroy objects, which call Forget: take the list out first.
   std::vector<VelIPLMComponent_var> loaded;
   loaded.swap(loaded_);

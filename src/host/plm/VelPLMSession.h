@@ -54,6 +54,12 @@ class DESIGNMAP_HOST_API VelPLMSession {
   void Hide(const std::string& id);
   bool IsShown(const std::string& id) const;
 
+  // Components changed in the session since they were last saved (an
+  // attribute written through the knowledge services marks its object).
+  void MarkDirty(const std::string& id) { dirty_.insert(id); }
+  void ClearDirty(const std::string& id) { dirty_.erase(id); }
+  bool IsDirty(const std::string& id) const { return dirty_.count(id) != 0; }
+
   // The login of the current user: the connection's user setting in the
   // database, else DESIGNMAP_USER, else the system user name. Never empty
   // while a database is open.
@@ -72,4 +78,5 @@ class DESIGNMAP_HOST_API VelPLMSession {
   std::map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
   std::vector<VelIPLMComponent_var> loaded_;
   std::set<std::string> shown_;
+  std::set<std::string> dirty_;
 };
