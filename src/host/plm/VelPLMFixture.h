@@ -1,0 +1,115 @@
+// VelPLMFixture: builds PLM content in the session's database, and sets the
+// session up, for tests and for the designmap tool.
+//
+// Every call works on VelPLMSession::Get() and its database, and every call
+// that writes is one transaction: on failure nothing of it stays in the
+// database and the out-parameters keep the caller's values. Each call
+// returns an HRESULT; after a failure LastError() says why, after a success
+// it is empty. Fault injection does not apply here: this is setup, not a
+// session service.
+//
+// Texts are UTF-8 and are stored exactly as given (quotes, percent signs,
+// underscores and non-ASCII letters included).
+//
+// Used from one thread at a time, like the session.
+#pragma once
+
+#include "VelHRESULT.h"
+#include "VelHostExport.h"
+#include "VelTriangleMesh.h"
+
+#include <string>
+#include <vector>
+
+// PLM type names of the objects that the fixture makes.
+namespace VelPLMFixtureTypes {
+constexpr const char* kProduct = "DmProduct";
+constexpr const char* kShape = "DmShape";
+// The representation type text of the 3D shape.
+constexpr const char* kShapeRepresentationType = "VelPart";
+constexpr const char* kDrawing = "DmDrawing";
+}  // namespace VelPLMFixtureTypes
+
+// A representation that accompanies a product's 3D shape. It gets no content.
+struct DESIGNMAP_HOST_API VelPLMNewRepresentation {
+  std::string name;
+  std::string representationType;                 // its type text
+  bool physical = false;                          // its yes/no flag
+  std::string type = VelPLMFixtureTypes::kDrawing;  // its PLM type
+};
+
+// What CreateProduct makes. The shape is one of: shapeFile when it is not
+// empty (a mesh file read with VelPLMMeshImport), else shape when it is not
+// empty, else none.
+struct DESIGNMAP_HOST_API VelPLMNewProduct {
+  std::string name;
+  std::string revision = "A";
+  std::string title;        // the name when empty
+  std::string description;
+  std::string project;
+  std::string maturity;
+  VelTriangleMesh shape;
+  std::string shapeFile;    // a host path
+  std::vector<VelPLMNewRepresentation> representations;
+};
+
+// The ids of what CreateProduct made.
+struct DESIGNMAP_HOST_API VelPLMProductIds {
+  std::string product;
+  std::string shape;                   // empty when the product has no shape
+  std::vector<std::string> others;     // in the order of product.representations
+};
+
+class DESIGNMAP_HOST_API VelPLMFixture {
+ public:
+  // Makes a product (type DmProduct) with the attributes name, external_id
+  // (the name), revision, title and V_Name (the title), and description,
+  // project and maturity when they are not empty. When it has a shape, a
+  // representation of type DmShape (representation type "VelPart",
+  // physical) named after the product is made, its content saved once (so
+  // that it has a modification stamp) and aggregated first; then each of
+  // product.representations, named as given, in order. ids gets their ids.
+  // S_OK. E_INVALIDARG for an empty name or revision, a name or revision
+  // that holds "@" (design-history identifiers join type, name and revision
+  // with "@@"), an empty name, a name holding "@" or an empty PLM type of
+  // another representation, both a shape and a shape file, or a shape mesh
+  // that is not valid. E_FAIL when the shape file cannot be
+  // imported, or the store's failure.
+  HRESULT CreateProduct(const VelPLMNewProduct& product, VelPLMProductIds& ids);
+
+  // Makes a document (type PLMDmtDocument) with the attributes name,
+  // external_id and title (all the name) and one file, and attaches it to the
+  // product attachToProductId unless that is empty. id gets its id. S_OK.
+  // E_INVALIDARG for an empty name or file name, or an unknown product; the
+  // store's failure otherwise.
+  HRESULT CreateDocument(const std::string& name, const std::string& fileName, const std::string& bytes,
+                         const std::string& attachToProductId, std::string& id);
+
+  // Adds a person to the people directory. S_OK; E_INVALIDARG for an empty
+  // login; E_FAIL when the login exists.
+  HRESULT AddPerson(const std::string& login, const std::string& name, const std::string& picture = std::string());
+
+  // Binds the object and loads it in the session (ShowProduct: shows it in
+  // an editor window too, which loads it). S_OK; E_INVALIDARG for an empty
+  // or unknown id; E_FAIL without a database.
+  HRESULT LoadProduct(const std::string& id);
+  HRESULT ShowProduct(const std::string& id);
+
+  // Makes login the session's current user. S_OK; E_INVALIDARG for an empty
+  // login; the store's failure otherwise.
+  HRESULT SetUser(const std::string& login);
+
+  // The host clock answers exactly seconds and hours (see VelClock.h) until
+  // ResetClock, which returns it to the system clock. Both give S_OK.
+  HRESULT SetClock(int seconds, int hours);
+  HRESULT ResetClock();
+
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  HRESULT Fail(HRESULT hr, const std::string& message);
+  HRESULT Succeed();
+  HRESULT Bind(const std::string& id, bool show);
+
+  std::string lastError_;
+};
