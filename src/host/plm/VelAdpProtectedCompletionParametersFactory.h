@@ -1,0 +1,15 @@
+// VelAdpProtectedCompletionParametersFactory: the completion parameters of
+// openings.
+#pragma once
+
+#include "VelAdpProtectedCompletionParameters.h"
+#include "VelHostExport.h"
+
+class DESIGNMAP_HOST_API VelAdpProtectedCompletionParametersFactory {
+ public:
+  // The authoring completion (VelAdpProtectedCompletionParameters::kAuthoring).
+  static VelAdpProtectedCompletionParameters Authoring();
+
+ private:
+  VelAdpProtectedCompletionParametersFactory() = delete;
+};

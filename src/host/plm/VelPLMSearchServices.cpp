@@ -1,0 +1,127 @@
+// Searching the PLM database: knowledge types, search environments and the
+// search engine.
+#include "VelCkePLMDefinitions.h"
+#include "VelImmSearchEngine.h"
+#include "VelPLMFaults.h"
+#include "VelPLMSession.h"
+#include "VelPLMStore.h"
+#include "VelPLMTypeH.h"
+#include "VelZebNavMetadataServices.h"
+#include "VelZebNavSearchServices.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const VelUnicodeString& typeName) {
+  HRESULT fault = VelPLMFaults::Check("GetKweTypeFromType");
+  if (FAILED(fault)) return VelIType_var();
+  return VelPLMTypeH(VelString(typeName)).GetIType();
+}
+
+VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const VelString& typeName) {
+  return GetKweTypeFromType(typeName.ToUnicode());
+}
+
+VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const char* typeName) {
+  return GetKweTypeFromType(VelUnicodeString(typeName ? typeName : ""));
+}
+
+VelImmMetadataEnv::VelImmMetadataEnv() : orderBy_(VelCkePLMDefinitions::Attribute_C_created) {}
+
+VelImmMetadataEnv* VelZebNavSearchServices::BuildPLMSearchMetadataEnv(int kind) {
+  HRESULT fault = VelPLMFaults::Check("BuildPLMSearchMetadataEnv");
+  if (FAILED(fault)) return nullptr;
+  if (kind != kPLMSearch) return nullptr;
+  return new VelImmMetadataEnv();
+}
+
+VelImmSearchEngine::VelImmSearchEngine(VelImmMetadataEnv* env) : env_(env) {}
+
+namespace {
+
+// The backslash escapes "%", "_" and itself, so that each value matches as
+// it is written.
+constexpr char kEscape = '\\';
+
+std::string TypeNameOf(const VelIType_var& type) {
+  VelString name;
+  if (!type.Get() || FAILED(type->GetName(name))) return std::string();
+  return name.Bytes();
+}
+
+}  // namespace
+
+HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& results) {
+  HRESULT fault = VelPLMFaults::Check("SubmitQuery");
+  if (FAILED(fault)) return fault;
+  if (!env_.Get()) return E_FAIL;
+  const VelImmMetadataEnv& env = *env_;
+
+  std::string type = TypeNameOf(env.Type());
+  if (type.empty()) type = TypeNameOf(env.KweType());
+  if (type.empty()) return E_INVALIDARG;
+  if (env.FetchQuerySize() < 1 || env.ConditionType() != VelImmMetadataEnv::kAnyCondition) return E_INVALIDARG;
+  if (!env.OrderBy().IsEmpty() && env.OrderBy() != VelUnicodeString(VelCkePLMDefinitions::Attribute_C_created)) {
+    return E_INVALIDARG;
+  }
+  if (env.OrderDirection() != VelImmMetadataEnv::kAscending) return E_INVALIDARG;
+  const int conditions = env.Values().Size();
+  if (env.Attributes().Size() != conditions || env.Operators().Size() != conditions) return E_INVALIDARG;
+  for (int k = 1; k <= conditions; ++k) {
+    if (env.Operators()[k] != VelUnicodeString("LIKE") || env.Attributes()[k].IsEmpty()) return E_INVALIDARG;
+  }
+
+  VelPLMStore* store = VelPLMSession::Get().Store();
+  if (!store) return E_FAIL;
+
+  // One database search per condition; an object found again keeps its
+  // first place.
+  std::vector<std::string> ids;
+  std::set<std::string> seen;
+  for (int k = 1; k <= conditions; ++k) {
+    VelPLMSearch query;
+    query.type = type;
+    query.attribute = env.Attributes()[k].ToUTF8();
+    query.pattern = VelPLMLikeEscape(env.Values()[k].ToUTF8(), kEscape);
+    query.escape = kEscape;
+    query.limit = env.FetchQuerySize();
+    std::vector<std::string> found;
+    const HRESULT hr = store->Search(query, found);
+    if (FAILED(hr)) return hr;
+    for (const std::string& id : found) {
+      if (seen.insert(id).second) ids.push_back(id);
+    }
+  }
+
+  // Each search is in creation order already; several are merged on the
+  // creation date, which the database makes strictly increasing.
+  std::vector<VelIPLMComponent_var> objects;
+  if (conditions > 1) {
+    std::vector<std::pair<std::string, std::string>> dated;  // created, id
+    for (const std::string& id : ids) {
+      VelPLMObjectInfo info;
+      if (SUCCEEDED(store->GetObjectInfo(id, info))) dated.emplace_back(info.created, id);
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) {
+                       return a.first < b.first;
+                     });
+    ids.clear();
+    for (const auto& entry : dated) ids.push_back(entry.second);
+  }
+  if (ids.size() > static_cast<std::size_t>(env.FetchQuerySize())) ids.resize(env.FetchQuerySize());
+  for (const std::string& id : ids) {
+    VelIPLMComponent_var component;
+    // An object removed since the search (by another process) is left out.
+    if (SUCCEEDED(VelPLMSession::Get().Bind(id, component))) objects.push_back(component);
+  }
+
+  results = new VelListPtrVelIZebNavObjAttrRead();
+  for (const VelIPLMComponent_var& object : objects) {
+    VelIZebNavObjAttrRead_var reader(object);
+    if (reader.Get()) results->Append(reader.Detach());
+  }
+  return results->Size() > 0 ? S_OK : S_FALSE;
+}
