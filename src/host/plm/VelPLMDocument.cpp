@@ -1,10 +1,145 @@
+// The live document: attribute reads, its file, and its reservation. The
+// reservation and the file live in the database, so every process sees the
+// same holder; the bytes go to and from local paths through the host's file
+// calls (VelPLMLocalFiles).
+//
+// Service names for fault injection (VelPLMFaults): "GetAttributeValues",
+// "GetFileName", "CopyFileTo", "ReserveAndCopyFileTo", "PutBackFileFrom".
 #include "VelPLMDocument.h"
 
-HRESULT VelPLMDocument::GetAttributeValues(const VelListValVelString&, VelListValVelUnicodeString&) { return E_NOTIMPL; }
-HRESULT VelPLMDocument::GetFileName(VelUnicodeString&) { return E_NOTIMPL; }
-HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString&, bool) { return E_NOTIMPL; }
-HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString&, bool, bool, bool) { return E_NOTIMPL; }
-HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString&, bool) { return E_NOTIMPL; }
+#include "VelPLMFaults.h"
+#include "VelPLMLocalFiles.h"
+#include "VelPLMSession.h"
+#include "VelPLMStore.h"
+
+namespace {
+
+constexpr const char* kIsCheckedOut = "V_IsCheckedOut";
+constexpr const char* kCheckedOutUser = "V_CheckedOutUser";
+
+VelUnicodeString FromUTF8(const std::string& bytes) {
+  VelUnicodeString text;
+  text.BuildFromUTF8(bytes.data(), bytes.size());
+  return text;
+}
+
+// The reservation failures tell the caller who holds the document; every
+// other failure of the database means the document cannot be used now.
+HRESULT Reported(HRESULT hr) {
+  if (SUCCEEDED(hr) || hr == VEL_E_PLM_RESERVED_BY_OTHER || hr == VEL_E_PLM_NOT_HOLDER) return hr;
+  return E_FAIL;
+}
+
+}  // namespace
+
+HRESULT VelPLMDocument::GetAttributeValues(const VelListValVelString& names, VelListValVelUnicodeString& values) {
+  HRESULT fault = VelPLMFaults::Check("GetAttributeValues");
+  if (FAILED(fault)) return fault;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  std::string holder;
+  if (FAILED(store->GetReservation(Id(), holder))) return E_FAIL;
+  VelListValVelUnicodeString read;
+  for (const VelString& name : names) {
+    std::string value;
+    if (FAILED(ReadAttribute(name.Bytes(), value))) {
+      // ReadAttribute does not tell a missing attribute (the empty text here)
+      // from a database that cannot be read (a failure): ask the store.
+      value.clear();
+      if (FAILED(store->GetAttribute(Id(), name.Bytes(), value))) return E_FAIL;
+    }
+    read.Append(FromUTF8(value));
+  }
+  values = read;
+  return S_OK;
+}
+
+HRESULT VelPLMDocument::GetFileName(VelUnicodeString& name) {
+  HRESULT fault = VelPLMFaults::Check("GetFileName");
+  if (FAILED(fault)) return fault;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  std::string fileName, bytes;
+  if (FAILED(store->GetDocumentFile(Id(), fileName, bytes))) return E_FAIL;
+  name = FromUTF8(fileName);
+  return S_OK;
+}
+
+HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace) {
+  HRESULT fault = VelPLMFaults::Check("CopyFileTo");
+  if (FAILED(fault)) return fault;
+  if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  std::string fileName, bytes;
+  if (FAILED(store->GetDocumentFile(Id(), fileName, bytes))) return E_FAIL;
+  // The caller's full path is the target: the stored file name never takes
+  // part in it, so no name from the database can lead outside its folder.
+  return VelPLMWriteLocalFile(localPath, bytes);
+}
+
+HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool, bool) {
+  HRESULT fault = VelPLMFaults::Check("ReserveAndCopyFileTo");
+  if (FAILED(fault)) return fault;
+  if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  const std::string user = VelPLMSession::Get().CurrentUser();
+  bool heldBefore = false;
+  std::string bytes;
+  // Taking the reservation and reading the bytes is one transaction: the
+  // bytes are those of the state that the reservation covers.
+  HRESULT hr = store->Atomically([&]() -> HRESULT {
+    std::string holder, fileName;
+    HRESULT step = store->GetReservation(Id(), holder);
+    if (SUCCEEDED(step)) step = store->Reserve(Id(), user);
+    if (SUCCEEDED(step)) step = store->GetDocumentFile(Id(), fileName, bytes);
+    heldBefore = holder == user;
+    return step;
+  });
+  if (FAILED(hr)) return Reported(hr);
+  hr = VelPLMWriteLocalFile(localPath, bytes);
+  if (FAILED(hr) && !heldBefore) {
+    // Nobody can work on a copy that was never written: give back the
+    // reservation this call took (one held before stays).
+    store->Release(Id(), user);
+  }
+  return hr;
+}
+
+HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release) {
+  HRESULT fault = VelPLMFaults::Check("PutBackFileFrom");
+  if (FAILED(fault)) return fault;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  std::string bytes;
+  if (FAILED(VelPLMReadLocalFile(localPath, bytes))) return E_FAIL;
+  std::string stamp;
+  const HRESULT hr = store->PutBack(Id(), VelPLMSession::Get().CurrentUser(), bytes, release, stamp);
+  if (SUCCEEDED(hr)) VelPLMSession::Get().ClearDirty(Id());
+  return Reported(hr);
+}
+
 VelBaseUnknown* VelPLMDocument::GetLinkableObject(int) { return static_cast<VelIPLMComponent*>(this); }
-HRESULT VelPLMDocument::ReadKindAttribute(const std::string&, std::string&) { return S_FALSE; }
-HRESULT VelPLMDocument::WriteKindAttribute(const std::string&, const std::string&) { return S_FALSE; }
+
+HRESULT VelPLMDocument::ReadKindAttribute(const std::string& name, std::string& value) {
+  if (name != kIsCheckedOut && name != kCheckedOutUser) return S_FALSE;
+  VelPLMStore* store = Store();
+  std::string holder;
+  if (!store || FAILED(store->GetReservation(Id(), holder))) return E_FAIL;
+  value = name == kCheckedOutUser ? holder : holder.empty() ? "FALSE" : "TRUE";
+  return S_OK;
+}
+
+HRESULT VelPLMDocument::WriteKindAttribute(const std::string& name, const std::string& value) {
+  if (name == kIsCheckedOut) return E_FAIL;  // follows the reservation; never written
+  if (name != kCheckedOutUser) return S_FALSE;
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  const std::string user = VelPLMSession::Get().CurrentUser();
+  // The empty text gives the current user's reservation up; the current
+  // user's login takes it. A session cannot reserve for somebody else.
+  if (value.empty()) return Reported(store->Release(Id(), user));
+  if (value == user) return Reported(store->Reserve(Id(), user));
+  return E_INVALIDARG;
+}

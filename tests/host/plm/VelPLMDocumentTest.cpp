@@ -1,0 +1,252 @@
+#include "PLMDocumentFixture.h"
+
+#include "NoDatabase.h"
+
+#include "VelPLMFaults.h"
+#include "VelPLMStoreTypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class VelPLMDocumentTest : public PLMDocumentFixture {};
+
+TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_7.txt", "first map");
+  const std::string created = Stamp(document);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+
+  const VelUnicodeString local = Local("fetched.txt");
+  ASSERT_EQ(document->ReserveAndCopyFileTo(local, true, false, false), S_OK);
+  EXPECT_EQ(dir.Read("fetched.txt"), "first map");
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "TRUE");
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  VelUnicodeString reservedBy;
+  EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
+                VelICkeObject_var(document),
+                VelCkePLMNavPublicServices::GetReservedByAttributeNameFromObject(VelBaseUnknown_var(document)),
+                reservedBy),
+            S_OK);
+  EXPECT_EQ(reservedBy, VelUnicodeString("ada"));
+  EXPECT_EQ(Stamp(document), created);  // taking the reservation saves nothing
+
+  dir.Write("fetched.txt", "second map");
+  ASSERT_EQ(document->PutBackFileFrom(local, false), S_OK);
+  const std::string putBack = Stamp(document);
+  EXPECT_NE(putBack, created);
+  EXPECT_EQ(StoredBytes(document), "second map");
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "TRUE");
+
+  EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_CheckedOutUser"}, {""}), S_OK);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+  ASSERT_EQ(VelPLMDocManager::SaveDocument(document), S_OK);
+  const std::string saved = Stamp(document);
+  EXPECT_NE(saved, putBack);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "");
+  EXPECT_EQ(StoredBytes(document), "second map");
+}
+
+TEST_F(VelPLMDocumentTest, SaveGivesUpTheCurrentUsersReservation) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_8.txt", "map");
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("a.txt"), true, false, false), S_OK);
+  // A second reservation by the holder fetches again and keeps it.
+  dir.Write("a.txt", "edited");
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("a.txt"), true, false, false), S_OK);
+  EXPECT_EQ(dir.Read("a.txt"), "map");
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  EXPECT_EQ(VelPLMDocManager::SaveDocument(document), S_OK);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+}
+
+TEST_F(VelPLMDocumentTest, AnotherUsersReservationBlocksEveryChange) {
+  // Guards against a second user fetching, overwriting or releasing a
+  // document that the first one holds.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_9.txt", "ada's map");
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("ada.txt"), true, false, false), S_OK);
+  const std::string stamp = Stamp(document);
+
+  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  dir.Write("grace.txt", "grace's copy");
+  EXPECT_EQ(document->ReserveAndCopyFileTo(Local("grace.txt"), true, false, false), VEL_E_PLM_RESERVED_BY_OTHER);
+  EXPECT_EQ(dir.Read("grace.txt"), "grace's copy");
+  EXPECT_EQ(document->ReserveAndCopyFileTo(Local("other.txt"), true, false, false), VEL_E_PLM_RESERVED_BY_OTHER);
+  EXPECT_FALSE(dir.Exists("other.txt"));
+  EXPECT_EQ(document->PutBackFileFrom(Local("grace.txt"), false), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_CheckedOutUser"}, {""}), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(VelPLMDocManager::SaveDocument(document), VEL_E_PLM_RESERVED_BY_OTHER);
+
+  EXPECT_EQ(StoredBytes(document), "ada's map");
+  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "TRUE");
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  // Reading and copying stay open to everybody.
+  EXPECT_EQ(document->CopyFileTo(Local("grace.txt"), true), S_OK);
+  EXPECT_EQ(dir.Read("grace.txt"), "ada's map");
+
+  ASSERT_EQ(Session().SetCurrentUser("ada"), S_OK);
+  EXPECT_EQ(document->PutBackFileFrom(Local("grace.txt"), false), S_OK);
+}
+
+TEST_F(VelPLMDocumentTest, PutBackNeedsTheReservationAndAReadableFile) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_10.txt", "map");
+  const std::string stamp = Stamp(document);
+  dir.Write("new.txt", "new");
+  EXPECT_EQ(document->PutBackFileFrom(Local("new.txt"), false), VEL_E_PLM_NOT_HOLDER);
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
+  EXPECT_EQ(document->PutBackFileFrom(Local("missing.txt"), false), E_FAIL);
+  EXPECT_EQ(StoredBytes(document), "map");
+  EXPECT_EQ(Stamp(document), stamp);
+}
+
+TEST_F(VelPLMDocumentTest, FailedCopyGivesTheNewReservationBack) {
+  // Guards against a reservation left behind by a fetch that wrote nothing.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_11.txt", "map");
+  const VelUnicodeString nowhere = Local("no_folder\\copy.txt");
+  EXPECT_EQ(document->ReserveAndCopyFileTo(nowhere, true, false, false), E_FAIL);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+  // A reservation held before the failed fetch stays.
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
+  EXPECT_EQ(document->ReserveAndCopyFileTo(nowhere, true, false, false), E_FAIL);
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+}
+
+TEST_F(VelPLMDocumentTest, CopyWritesTheStoredBytesAtTheGivenPath) {
+  const std::string bytes("line 1\r\nline 2\0\xff\xfe end", 22);
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_12.txt", bytes);
+  dir.Write("there.txt", "older and longer content");
+  EXPECT_EQ(document->CopyFileTo(Local("there.txt"), true), S_OK);
+  EXPECT_EQ(dir.Read("there.txt"), bytes);
+  EXPECT_EQ(document->CopyFileTo(Local("there.txt"), false), E_INVALIDARG);
+  EXPECT_EQ(document->CopyFileTo(Local("no_folder\\x.txt"), true), E_FAIL);
+  EXPECT_EQ(document->CopyFileTo(VelUnicodeString(), true), E_INVALIDARG);
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+}
+
+TEST_F(VelPLMDocumentTest, AttributeValuesFollowTheNamesInOrder) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_13.txt", "map", "ConceptMap_13");
+  VelListValVelUnicodeString values{"stale"};
+  ASSERT_EQ(document->GetAttributeValues({"V_DocType", "no_such_attribute", VelCkePLMDefinitions::Attribute_V_Name,
+                                          "V_IsCheckedOut", VelCkePLMDefinitions::Attribute_ModificationStamp},
+                                         values),
+            S_OK);
+  ASSERT_EQ(values.Size(), 5);
+  EXPECT_EQ(values[1], VelUnicodeString("1"));
+  EXPECT_EQ(values[2], VelUnicodeString(""));
+  EXPECT_EQ(values[3], VelUnicodeString("ConceptMap_13"));
+  EXPECT_EQ(values[4], VelUnicodeString("FALSE"));
+  EXPECT_EQ(values[5].ToUTF8(), Stamp(document));
+
+  ASSERT_EQ(document->GetAttributeValues({}, values), S_OK);
+  EXPECT_EQ(values.Size(), 0);
+
+  // A document gone from the database answers nothing.
+  ASSERT_EQ(Store().DeleteObject(IdOf(document.Get())), S_OK);
+  values = {"kept"};
+  EXPECT_EQ(document->GetAttributeValues({"V_DocType"}, values), E_FAIL);
+  ASSERT_EQ(values.Size(), 1);
+  EXPECT_EQ(values[1], VelUnicodeString("kept"));
+  VelUnicodeString name("kept");
+  EXPECT_EQ(document->GetFileName(name), E_FAIL);
+  EXPECT_EQ(name, VelUnicodeString("kept"));
+  EXPECT_EQ(document->CopyFileTo(Local("gone.txt"), true), E_FAIL);
+  EXPECT_EQ(document->ReserveAndCopyFileTo(Local("gone.txt"), true, false, false), E_FAIL);
+  EXPECT_FALSE(dir.Exists("gone.txt"));
+}
+
+TEST_F(VelPLMDocumentTest, NamesWithQuotesPercentSignsAndNonAsciiLetters) {
+  const std::string fileName = "Carte \"d'\xC3\xA9t\xC3\xA9\" 100% _\xE6\x97\xA5\xE6\x9C\xAC.txt";
+  const std::string title = "Plan 50% \"\xC3\x9C" "ber\" d'\xC3\xA9t\xC3\xA9";
+  VelIPLMDmtDocument_var document = MakeDocument(fileName, "bytes", title);
+  VelUnicodeString name;
+  ASSERT_EQ(document->GetFileName(name), S_OK);
+  EXPECT_EQ(name.ToUTF8(), fileName);
+  EXPECT_EQ(Attribute(document, VelCkePLMDefinitions::Attribute_V_Name), title);
+
+  VelUnicodeString localName;
+  localName.BuildFromUTF8(fileName.data(), fileName.size());
+  EXPECT_EQ(document->CopyFileTo(Local("out_") + localName, true), S_OK);
+  EXPECT_EQ(dir.Read("out_" + fileName), "bytes");
+
+  const std::string attribute = "V_note \"%\xC3\xA9'";
+  VelUnicodeString attributeName, attributeValue;
+  attributeName.BuildFromUTF8(attribute.data(), attribute.size());
+  attributeValue.BuildFromUTF8(title.data(), title.size());
+  ASSERT_EQ(VelPLMDocManager::ModifyAttributes(document, {attributeName}, {attributeValue}), S_OK);
+  EXPECT_EQ(Attribute(document, attribute.c_str()), title);
+  EXPECT_EQ(Attribute(document, "V_note %"), "");
+}
+
+TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_14.txt", "map");
+  dir.Write("local.txt", "local");
+  const std::string stamp = Stamp(document);
+  struct Case {
+    const char* service;
+    std::function<HRESULT()> call;
+  };
+  const std::vector<Case> cases = {
+      {"GetAttributeValues",
+       [&] {
+         VelListValVelUnicodeString values;
+         const HRESULT hr = document->GetAttributeValues({"V_DocType"}, values);
+         EXPECT_EQ(values.Size(), 0);
+         return hr;
+       }},
+      {"GetFileName",
+       [&] {
+         VelUnicodeString name("kept");
+         const HRESULT hr = document->GetFileName(name);
+         EXPECT_EQ(name, VelUnicodeString("kept"));
+         return hr;
+       }},
+      {"CopyFileTo", [&] { return document->CopyFileTo(Local("local.txt"), true); }},
+      {"ReserveAndCopyFileTo", [&] { return document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    VelPLMFaults::Arm(c.service, E_OUTOFMEMORY);
+    EXPECT_EQ(c.call(), E_OUTOFMEMORY);
+    EXPECT_EQ(VelPLMFaults::Calls(c.service), 1);
+    VelPLMFaults::Clear();
+    EXPECT_EQ(dir.Read("local.txt"), "local");
+    EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+    EXPECT_EQ(StoredBytes(document), "map");
+    EXPECT_EQ(Stamp(document), stamp);
+  }
+
+  // The put-back is armed while the document is reserved, when it would
+  // otherwise succeed.
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("fetched.txt"), true, false, false), S_OK);
+  VelPLMFaults::Arm("PutBackFileFrom", E_OUTOFMEMORY);
+  EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), E_OUTOFMEMORY);
+  EXPECT_EQ(StoredBytes(document), "map");
+  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), S_OK);
+  EXPECT_EQ(StoredBytes(document), "local");
+}
+
+TEST_F(VelPLMDocumentTest, WithoutADatabaseEveryServiceFails) {
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_15.txt", "map");
+  dir.Write("local.txt", "local");
+  NoDatabase none;
+  VelListValVelUnicodeString values;
+  VelUnicodeString name;
+  EXPECT_EQ(document->GetAttributeValues({"V_DocType"}, values), E_FAIL);
+  EXPECT_EQ(document->GetFileName(name), E_FAIL);
+  EXPECT_EQ(document->CopyFileTo(Local("local.txt"), true), E_FAIL);
+  EXPECT_EQ(document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false), E_FAIL);
+  EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), E_FAIL);
+  EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_description"}, {"x"}), E_FAIL);
+  EXPECT_EQ(VelPLMDocManager::SaveDocument(document), E_FAIL);
+  VelIPLMDmtDocument* created = nullptr;
+  EXPECT_EQ(VelPLMDocManager::CreatePLMDmtDocumentFromFile({}, {}, created, "PLMDmtDocument", Local("local.txt"),
+                                                           "txt", nullptr, 0, nullptr),
+            E_FAIL);
+  EXPECT_EQ(created, nullptr);
+  EXPECT_EQ(dir.Read("local.txt"), "local");
+}
+
+}  // namespace
