@@ -23,12 +23,8 @@ HRESULT VelCkeObjectAttrWriteServices::SetValueWithString(const VelICkeObject_va
   if (FAILED(fault)) return fault;
   const HRESULT hr = object->SetAttributeText(name, value);
   if (SUCCEEDED(hr)) {
-    VelIPLMComponent_var component(object);
-    VelIAdpPLMIdentificator* id = nullptr;
-    if (component.Get() && SUCCEEDED(component->GetAdpIdentificator(id)) && id) {
-      VelPLMSession::Get().MarkDirty(id->PhysicalId());
-      id->Release();
-    }
+    const std::string id = VelPLMSession::PhysicalIdOf(object.Get());
+    if (!id.empty()) VelPLMSession::Get().MarkDirty(id);
   }
   return hr;
 }

@@ -10,8 +10,9 @@
 
 class DESIGNMAP_HOST_API VelIPLMComponent : public virtual VelBaseUnknown {
  public:
-  // The object's identificator, with one reference for the caller. S_OK; a
-  // failure (id null) when the object no longer exists in the database.
+  // The object's identificator, with one reference for the caller. Always
+  // S_OK: the identity stays even when the object has since gone from the
+  // database (opening or reading it then fails).
   virtual HRESULT GetAdpIdentificator(VelIAdpPLMIdentificator*& id) = 0;
   // The implementation object behind the interface (flag 0), without an
   // added reference: valid as long as the caller holds the component.

@@ -9,7 +9,7 @@
 class DESIGNMAP_HOST_API VelIPLMNavRepReference : public virtual VelBaseUnknown {
  public:
   // Yes for a representation that only accompanies the product (one that is
-  // not a physical representation: a drawing, a specification), no for a
+  // not a physical representation: a drawing, a requirements sheet), no for a
   // physical one. S_OK, or E_FAIL when it is gone.
   virtual HRESULT IsAccompanying(bool& yes) = 0;
 };

@@ -46,6 +46,7 @@ HRESULT VelPLMSession::Open(const std::string& path) {
 void VelPLMSession::Close() {
   shown_.clear();
   dirty_.clear();
+  pending_.clear();
   // Releasing may destroy objects, which call Forget: take the list out first.
   std::vector<VelIPLMComponent_var> loaded;
   loaded.swap(loaded_);
@@ -85,20 +86,17 @@ void VelPLMSession::Forget(const std::string& id, VelPLMObject* object) {
   if (live != live_.end() && live->second == object) live_.erase(live);
 }
 
-namespace {
-
-std::string IdOf(VelIPLMComponent* component) {
+std::string VelPLMSession::PhysicalIdOf(VelBaseUnknown* object) {
+  VelIPLMComponent_var component(object);
   VelIAdpPLMIdentificator* id = nullptr;
-  if (!component || FAILED(component->GetAdpIdentificator(id)) || !id) return std::string();
+  if (!component.Get() || FAILED(component->GetAdpIdentificator(id)) || !id) return std::string();
   const std::string text = id->PhysicalId();
   id->Release();
   return text;
 }
 
-}  // namespace
-
 void VelPLMSession::Load(VelIPLMComponent* component) {
-  const std::string id = IdOf(component);
+  const std::string id = PhysicalIdOf(component);
   if (id.empty() || IsLoaded(id)) return;
   loaded_.push_back(VelIPLMComponent_var(component));
 }
@@ -106,7 +104,7 @@ void VelPLMSession::Load(VelIPLMComponent* component) {
 void VelPLMSession::Unload(const std::string& id) {
   shown_.erase(id);
   auto it = std::find_if(loaded_.begin(), loaded_.end(),
-                         [&](const VelIPLMComponent_var& c) { return IdOf(c.Get()) == id; });
+                         [&](const VelIPLMComponent_var& c) { return PhysicalIdOf(c.Get()) == id; });
   if (it == loaded_.end()) return;
   VelIPLMComponent_var gone = *it;  // released after the list no longer holds it
   loaded_.erase(it);
@@ -114,13 +112,13 @@ void VelPLMSession::Unload(const std::string& id) {
 
 bool VelPLMSession::IsLoaded(const std::string& id) const {
   return std::any_of(loaded_.begin(), loaded_.end(),
-                     [&](const VelIPLMComponent_var& c) { return IdOf(c.Get()) == id; });
+                     [&](const VelIPLMComponent_var& c) { return PhysicalIdOf(c.Get()) == id; });
 }
 
 std::vector<VelIPLMComponent_var> VelPLMSession::LoadedComponents() const { return loaded_; }
 
 void VelPLMSession::Show(VelIPLMComponent* component) {
-  const std::string id = IdOf(component);
+  const std::string id = PhysicalIdOf(component);
   if (id.empty()) return;
   Load(component);
   shown_.insert(id);
@@ -148,4 +146,32 @@ HRESULT VelPLMSession::SetCurrentUser(const std::string& login) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   return store->SetSetting(VelPLMSettings::kCurrentUser, login);
+}
+
+void VelPLMSession::SetPendingAttribute(const std::string& id, const std::string& name, const std::string& value) {
+  auto& changes = pending_[id];
+  for (auto& change : changes) {
+    if (change.first == name) {
+      change.second = value;
+      return;
+    }
+  }
+  changes.emplace_back(name, value);
+}
+
+bool VelPLMSession::PendingAttribute(const std::string& id, const std::string& name, std::string& value) const {
+  auto it = pending_.find(id);
+  if (it == pending_.end()) return false;
+  for (const auto& change : it->second) {
+    if (change.first == name) {
+      value = change.second;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<std::pair<std::string, std::string>> VelPLMSession::PendingAttributes(const std::string& id) const {
+  auto it = pending_.find(id);
+  return it == pending_.end() ? std::vector<std::pair<std::string, std::string>>() : it->second;
 }

@@ -60,12 +60,27 @@ class DESIGNMAP_HOST_API VelPLMSession {
   void ClearDirty(const std::string& id) { dirty_.erase(id); }
   bool IsDirty(const std::string& id) const { return dirty_.count(id) != 0; }
 
+  // Attribute changes of representations wait in the session until the
+  // representation is saved (VelAdpOpenSaveServices::Save), so that the save
+  // keeps the state they replace under its own stamp.
+  void SetPendingAttribute(const std::string& id, const std::string& name, const std::string& value);
+  // True with the value when a change of the attribute is pending.
+  bool PendingAttribute(const std::string& id, const std::string& name, std::string& value) const;
+  // The pending changes of id, in the order they were first made.
+  std::vector<std::pair<std::string, std::string>> PendingAttributes(const std::string& id) const;
+  void ClearPendingAttributes(const std::string& id) { pending_.erase(id); }
+
   // The login of the current user: the connection's user setting in the
   // database, else DESIGNMAP_USER, else the system user name. Never empty
   // while a database is open.
   std::string CurrentUser();
   // Sets the connection's user in the database. S_OK or the store's failure.
   HRESULT SetCurrentUser(const std::string& login);
+
+  // The physical id of the PLM object that object is or offers as a
+  // component (any of its views); the empty text for null or for an object
+  // that is none.
+  static std::string PhysicalIdOf(VelBaseUnknown* object);
 
   // Called by a live object when it goes.
   void Forget(const std::string& id, VelPLMObject* object);
@@ -79,4 +94,5 @@ class DESIGNMAP_HOST_API VelPLMSession {
   std::vector<VelIPLMComponent_var> loaded_;
   std::set<std::string> shown_;
   std::set<std::string> dirty_;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
 };

@@ -1,0 +1,68 @@
+#include "VelPLMIterationWebServices.h"
+
+#include "VelPLMFaults.h"
+#include "VelPLMSession.h"
+#include "VelPLMStore.h"
+
+#include <string>
+
+HRESULT VelPLMIterationWebServices::MakeManual(const VelUnicodeString& physicalIdHex, const VelUnicodeString& stamp) {
+  const HRESULT fault = VelPLMFaults::Check("MakeManual");
+  if (FAILED(fault)) return fault;
+  VelPLMStore* store = VelPLMSession::Get().Store();
+  if (!store) return E_FAIL;
+  const std::string id = physicalIdHex.ToUTF8();
+  const std::string text = stamp.ToUTF8();
+  if (text.empty()) return E_INVALIDARG;
+  return store->Atomically([&]() -> HRESULT {
+    std::string type;
+    bool physical = false;
+    HRESULT hr = store->GetRepresentationKind(id, type, physical);
+    if (FAILED(hr)) return hr;
+    VelPLMObjectInfo info;
+    hr = store->GetObjectInfo(id, info);
+    if (FAILED(hr)) return hr;
+    if (info.stamp != text) {
+      // Stamps are unique in the database, so the iteration found is the
+      // one that stamp names; it must be of this representation.
+      VelPLMIteration iteration;
+      VelPLMMesh content;
+      hr = store->GetIteration(text, iteration, content);
+      if (FAILED(hr)) return hr;
+      if (iteration.representationId != id) return E_INVALIDARG;
+    }
+    return store->MakeIterationManual(text);
+  });
+}
+
+HRESULT VelPLMIterationWebServices::DoesUserHaveAccess(const VelUnicodeString& physicalIdHex,
+                                                      const VelUnicodeString& accessText, bool& granted) {
+  granted = false;
+  const HRESULT fault = VelPLMFaults::Check("DoesUserHaveAccess");
+  if (FAILED(fault)) return fault;
+  VelPLMSession& session = VelPLMSession::Get();
+  VelPLMStore* store = session.Store();
+  if (!store) return E_FAIL;
+  const std::string id = physicalIdHex.ToUTF8();
+  VelPLMObjectInfo info;
+  HRESULT hr = store->GetObjectInfo(id, info);
+  if (FAILED(hr)) return hr;
+
+  VelUnicodeString access(accessText);
+  access.ToLower();
+  if (access == VelUnicodeString("read")) {
+    granted = true;
+    return S_OK;
+  }
+  if (access != VelUnicodeString("write")) return S_OK;
+
+  std::string holder;
+  if (info.type == kVelPLMDocumentType) {
+    hr = store->GetReservation(id, holder);
+  } else {
+    hr = store->GetAttribute(id, "V_CheckedOutUser", holder);
+  }
+  if (FAILED(hr)) return hr;
+  granted = holder.empty() || holder == session.CurrentUser();
+  return S_OK;
+}

@@ -1,0 +1,23 @@
+// Helpers shared by the representation services (internal): the PLM object
+// id behind any session object, and the rendering of a stored shape at a
+// size given in floats.
+#pragma once
+
+#include "VelBaseUnknown.h"
+#include "VelHRESULT.h"
+#include "VelPLMMesh.h"
+#include "VelPixelImage.h"
+
+#include <string>
+
+// The picture size in whole pixels for width by height (each rounded to
+// the nearest whole pixel): false when a side is not finite or rounds
+// outside 1..VelPixelImage::kMaxSide.
+bool VelPLMPictureSize(float width, float height, int& columns, int& rows);
+
+// Renders mesh with VelMeshRenderer into a new image of width by height
+// pixels (each rounded to the nearest whole pixel). S_OK with one reference
+// for the caller in image; E_INVALIDARG for a side that is not finite or
+// rounds outside 1..VelPixelImage::kMaxSide, or a malformed mesh; the
+// renderer's failures otherwise. image is null on failure.
+HRESULT VelPLMRenderMesh(const VelPLMMesh& mesh, float width, float height, VelPixelImage*& image);
