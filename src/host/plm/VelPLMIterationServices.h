@@ -29,14 +29,23 @@ class DESIGNMAP_HOST_API VelPLMIterationServices {
   // The physical id of the selected representation, or the empty text.
   const std::string& GetRepresentationId() const { return representationId_; }
 
-  // Opens the state named by stamp for viewing: checks that it exists and
-  // remembers it (GetOpenedIteration); nothing in the database changes.
-  // With a representation selected, the stamp is one of its iterations or
-  // its current stamp; without, any iteration's stamp. S_OK; E_INVALIDARG
-  // for an unknown stamp (including a date-time text, which is no stamp) or
-  // an iteration of another representation; E_FAIL without a database; the
-  // armed failure of service "OpenIteration".
-  HRESULT OpenIteration(const VelUnicodeString& stamp);
+  // Opens a state for viewing: checks that it exists and remembers its
+  // stamp (GetOpenedIteration); nothing in the database changes.
+  // The text names the state by its stamp: with a representation selected,
+  // one of its iterations or its current stamp; without, any iteration's.
+  // A text that is no such stamp is read as a date-time, in UTC: either
+  // "YYYY-MM-DDTHH:MM:SSZ" or "YYYY-MM-DDTHH:MM:SS.uZ" with 1 to 6 digits of
+  // fraction (the form of the database's dates), or a decimal count of
+  // seconds since 1970 (the form of the library's time texts). It opens the
+  // selected representation's state (an iteration or the current one) whose
+  // save is the latest at or before that time; a time without fraction
+  // stands for its whole second, so a state saved within that second counts.
+  // S_OK; E_INVALIDARG for a text that is neither a stamp it addresses nor
+  // a date-time, for a date-time without a representation selected or
+  // before the earliest state of the selected one, and for an iteration of
+  // another representation; E_FAIL without a database; the armed failure
+  // of service "OpenIteration".
+  HRESULT OpenIteration(const VelUnicodeString& iteration);
   // The stamp last opened successfully, or the empty text.
   const std::string& GetOpenedIteration() const { return openedStamp_; }
 

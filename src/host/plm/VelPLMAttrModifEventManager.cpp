@@ -1,0 +1,6 @@
+#include "VelPLMAttrModifEventManager.h"
+
+VelPLMAttrModifEventManager::VelPLMAttrModifEventManager()
+    : callbacks_(VelNewCounted<VelCallbackManager>()) {}
+
+VelPLMAttrModifEventManager::~VelPLMAttrModifEventManager() = default;
