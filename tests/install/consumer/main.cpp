@@ -1,5 +1,6 @@
 // A program of another project that uses the installed designmap library.
 #include <VelPDMDHDatum.h>
+#include <VelPDMDHUtils.h>
 #include <VelPDMDesignMapModule.h>
 
 #include <cstdio>
@@ -8,7 +9,9 @@ int main() {
   VelPDMDHDatum root("root", "{\"settings\":{\"path\":\"p\"},\"nodes\":[{\"id\":\"1\"}]}");
   root.Parse();
   // Lookups chain through an absent section and answer none.
+  bool writable = false;
   const bool ok = VelPDMDesignMapModule() == 1 &&
+                  VelPDMDHUtils::IsCurrentCollabSpaceWriteable(writable) == S_OK && writable &&
                   root.FindChild("nodes")->FindElement("id", "1") != nullptr &&
                   root.FindChild("people")->FindChild("x")->FindElement("id", "1") == nullptr &&
                   root.FindChild("comments")->FindElement("id", "1") == nullptr;

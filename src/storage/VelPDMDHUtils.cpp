@@ -1,0 +1,4 @@
+#include "VelPDMDHUtils.h"
+
+VelPDMDHUtils::VelPDMDHUtils() {}
+VelPDMDHUtils::~VelPDMDHUtils() {}
