@@ -30,14 +30,6 @@ class VelPDMDHUtilsAttributes : public PLMSessionTest {
     return component;
   }
 
-  static std::string StampOf(const VelIPLMComponent_var& object) {
-    VelUnicodeString stamp;
-    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                  VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
-                  stamp),
-              S_OK);
-    return Text(stamp);
-  }
 
   VelPLMFixture fixture;
 };

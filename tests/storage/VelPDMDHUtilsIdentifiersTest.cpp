@@ -104,15 +104,6 @@ class VelPDMDHUtilsIdParams : public PLMSessionTest {
     return component;
   }
 
-  // The stamp as the host stores it, read past the code under test.
-  static std::string StampOf(const VelIPLMComponent_var& object) {
-    VelUnicodeString stamp;
-    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                  VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
-                  stamp),
-              S_OK);
-    return Text(stamp);
-  }
 
   static void Write(const VelIPLMComponent_var& object, const char* name, const char* value) {
     ASSERT_EQ(VelPDMDHUtils::SetPLMAttribute(object, name, value), S_OK);

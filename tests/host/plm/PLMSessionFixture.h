@@ -5,11 +5,18 @@
 
 #include "TempDir.h"
 
+#include "VelCkeObjectAttrReadServices.h"
+#include "VelCkePLMNavPublicServices.h"
+#include "VelICkeObject.h"
+#include "VelIPLMComponent.h"
+#include "VelIType.h"
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 class PLMSessionTest : public ::testing::Test {
  protected:
@@ -24,6 +31,17 @@ class PLMSessionTest : public ::testing::Test {
   }
 
   static VelPLMSession& Session() { return VelPLMSession::Get(); }
+
+  // The modification stamp of a PLM object as the host stores it, read
+  // through the knowledge services.
+  static std::string StampOf(const VelIPLMComponent_var& object) {
+    VelUnicodeString stamp;
+    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
+                  VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
+                  stamp),
+              S_OK);
+    return stamp.ToUTF8();
+  }
   static VelPLMStore& Store() { return *VelPLMSession::Get().Store(); }
 
   TempDir dir;
