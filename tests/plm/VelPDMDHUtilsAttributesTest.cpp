@@ -46,10 +46,10 @@ TEST_F(VelPDMDHUtilsAttributes, WritingTheValueJustReadStillReachesTheHost) {
   const VelIPLMComponent_var product = MakeProduct("bracket");
   VelUnicodeString title;
   ASSERT_EQ(VelPDMDHUtils::GetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, title), S_OK);
-  const std::string before = StampOf(product);
+  const std::string before = ObjectStamp(product);
   EXPECT_EQ(VelPDMDHUtils::SetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, title), S_OK);
   EXPECT_EQ(VelPLMFaults::Calls("SetValueWithString"), 1);
-  EXPECT_NE(StampOf(product), before);
+  EXPECT_NE(ObjectStamp(product), before);
   VelUnicodeString after;
   EXPECT_EQ(VelPDMDHUtils::GetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, after), S_OK);
   EXPECT_EQ(after, title);

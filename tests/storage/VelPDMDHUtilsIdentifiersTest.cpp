@@ -133,7 +133,7 @@ TEST_F(VelPDMDHUtilsIdParams, ReadsTheIdStampAndTitleOfAProductOnBothPaths) {
     EXPECT_EQ(VelPLMFaults::Calls("GetValueAsString"), path.firstFails ? 1 : 4);
     EXPECT_EQ(Text(id), "DmProduct@@bracket-100@@B");
     EXPECT_FALSE(stamp.IsEmpty());
-    EXPECT_EQ(Text(stamp), StampOf(product));
+    EXPECT_EQ(Text(stamp), ObjectStamp(product));
     EXPECT_EQ(Text(title), "Wall bracket");
   }
 }
@@ -204,10 +204,10 @@ TEST_F(VelPDMDHUtilsIdParams, TheRepresentationIdIsThatOfTheProductsShape) {
   VelUnicodeString id, stamp, title;
   EXPECT_EQ(VelPDMDHUtils::GetDesignMapProductRepRefIDParams(product, id, stamp, title), S_OK);
   EXPECT_EQ(Text(id), "DmShape@@bracket-100@@B");
-  EXPECT_EQ(Text(stamp), StampOf(shape));
+  EXPECT_EQ(Text(stamp), ObjectStamp(shape));
   EXPECT_EQ(Text(title), "Wall bracket");
   // A representation's stamp is its own, not the product's.
-  EXPECT_NE(Text(stamp), StampOf(product));
+  EXPECT_NE(Text(stamp), ObjectStamp(product));
 }
 
 TEST_F(VelPDMDHUtilsIdParams, AProductWithoutAShapeHasNoRepresentationId) {

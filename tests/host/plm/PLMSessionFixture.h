@@ -34,7 +34,7 @@ class PLMSessionTest : public ::testing::Test {
 
   // The modification stamp of a PLM object as the host stores it, read
   // through the knowledge services.
-  static std::string StampOf(const VelIPLMComponent_var& object) {
+  static std::string ObjectStamp(const VelIPLMComponent_var& object) {
     VelUnicodeString stamp;
     EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
                   VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
