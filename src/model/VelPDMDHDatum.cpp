@@ -19,6 +19,9 @@ const VelPDMDHDatum* Opaque(const VelPDMDHDatum* datum) {
 VelPDMDHDatum::VelPDMDHDatum(const VelPDMDHString& key, const VelPDMDHString& value)
     : key_(key), value_(value) {}
 
+VelPDMDHDatum::VelPDMDHDatum(const char* key, unsigned int keyLength, const char* value, unsigned int valueLength)
+    : key_(key, keyLength), value_(value, valueLength) {}
+
 VelPDMDHDatum::~VelPDMDHDatum() {
   if (children_.Count() == 0) return;
   // Tear the subtree down from a work list: each datum deleted here has been

@@ -90,6 +90,10 @@ class DESIGNMAP_API VelPDMDHDatum {
   void SerializeCompactArray(VelPDMDHString& out) const;
 
  private:
+  // A datum whose key and value are copied from byte ranges of a text, each
+  // in one allocation (parsing makes every datum this way).
+  VelPDMDHDatum(const char* key, unsigned int keyLength, const char* value, unsigned int valueLength);
+
   static VelPDMDHDatum* FindChildBytes(const VelPDMDHDatum* datum, const char* key,
                                        unsigned int keyLength);
   static VelPDMDHDatum* FindElementBytes(const VelPDMDHDatum* datum, const char* key,

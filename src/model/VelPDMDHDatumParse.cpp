@@ -83,12 +83,14 @@ void VelPDMDHDatum::Parse() {
     }
 
     // One member (object) or element (array) starts at p.
-    VelPDMDHString key;
+    const char* key = text + p;  // no key for an array element
+    unsigned int keyLength = 0;
     if (close == '}') {
       if (p >= end || text[p] != '"') return;
       const unsigned int keyEnd = ClosingQuote(text, p, end);
       if (keyEnd >= end) return;
-      key = VelPDMDHString(text + p + 1, keyEnd - p - 1);
+      key = text + p + 1;
+      keyLength = keyEnd - p - 1;
       p = keyEnd + 1;
       if (p >= end || text[p] != ':') return;
       ++p;
@@ -98,11 +100,11 @@ void VelPDMDHDatum::Parse() {
     if (text[p] == '"') {
       const unsigned int valueEnd = ClosingQuote(text, p, end);
       if (valueEnd >= end) return;
-      container->children_.Append(new VelPDMDHDatum(key, VelPDMDHString(text + p + 1, valueEnd - p - 1)));
+      container->children_.Append(new VelPDMDHDatum(key, keyLength, text + p + 1, valueEnd - p - 1));
       p = valueEnd + 1;
       first = false;
     } else if (text[p] == '{' || text[p] == '[') {
-      VelPDMDHDatum* child = new VelPDMDHDatum(key, VelPDMDHString());
+      VelPDMDHDatum* child = new VelPDMDHDatum(key, keyLength, text + p, 0);
       container->children_.Append(child);
       open.push_back({child, text[p] == '{' ? '}' : ']'});
       ++p;
