@@ -242,33 +242,46 @@ void VelPDMDHString::RestoreControlCharacters() {
 }
 
 void VelPDMDHString::RemoveJsonWhitespace() {
+  // Outside quoted texts only these bytes stay.
+  static const struct Structure {
+    bool keep[256] = {};
+    Structure() {
+      for (unsigned char c : {'{', '}', '[', ']', ',', ':'}) keep[c] = true;
+    }
+  } structure;
+
+  char* const text = buffer_;
+  const unsigned int n = length_;
   unsigned int out = 0;
-  bool inQuotes = false;
-  for (unsigned int i = 0; i < length_; ++i) {
-    const char c = buffer_[i];
-    if (inQuotes) {
-      buffer_[out++] = c;
-      if (c == '\\') {
-        if (i + 1 < length_) buffer_[out++] = buffer_[++i];
-      } else if (c == '"') {
-        inQuotes = false;
+  unsigned int i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '"') {
+      // A quoted text stays whole: up to its closing quote, a backslash
+      // keeping the byte after it (an unclosed one runs to the end).
+      unsigned int end = i + 1;
+      while (end < n) {
+        const char d = text[end];
+        if (d == '\\') {
+          end += 2;
+        } else {
+          ++end;
+          if (d == '"') break;
+        }
       }
+      if (end > n) end = n;
+      // Nothing has been dropped yet in a text that is already compact, so
+      // the bytes are already where they belong.
+      if (out != i) std::memmove(text + out, text + i, end - i);
+      out += end - i;
+      i = end;
       continue;
     }
-    switch (c) {
-      case '"':
-        inQuotes = true;
-        buffer_[out++] = c;
-        break;
-      case '{': case '}': case '[': case ']': case ',': case ':':
-        buffer_[out++] = c;
-        break;
-      default:
-        break;
-    }
+    if (structure.keep[static_cast<unsigned char>(c)]) text[out++] = c;
+    ++i;
   }
   length_ = out;
-  buffer_[length_] = '\0';
+  text[length_] = '\0';
 }
 
 void VelPDMDHString::Swap(VelPDMDHString& other) noexcept {
