@@ -4,7 +4,8 @@
 // Besides memory safety (the sanitizers) it checks two properties:
 //   - compaction is idempotent;
 //   - once written, a map text is stable: writing what was read back from a
-//     written text gives the same text again.
+//     written text gives the same text again;
+//   - the one-pass compact writer gives the compacted layout.
 #include "VelPDMDHDatum.h"
 #include "VelPDMDHString.h"
 
@@ -19,6 +20,9 @@ VelPDMDHString WriteCompact(const VelPDMDHString& compact) {
   VelPDMDHString out;
   root.Serialize(out);
   out.RemoveJsonWhitespace();
+  VelPDMDHString direct;
+  root.SerializeCompact(direct);
+  if (!(direct == out)) __builtin_trap();
   return out;
 }
 

@@ -1,5 +1,7 @@
 #include "VelPDMDHDatum.h"
 
+#include "VelPDMDHDatumArena.h"
+
 #include <cstring>
 #include <vector>
 
@@ -17,24 +19,78 @@ const VelPDMDHDatum* Opaque(const VelPDMDHDatum* datum) {
 }  // namespace
 
 VelPDMDHDatum::VelPDMDHDatum(const VelPDMDHString& key, const VelPDMDHString& value)
-    : key_(key), value_(value) {}
+    : keyBytes_(nullptr),
+      valueBytes_(nullptr),
+      texts_(new Texts{key, value}),
+      valueLength_(0),
+      keyLength_(0),
+      inArena_(0) {}
 
 VelPDMDHDatum::VelPDMDHDatum(const char* key, unsigned int keyLength, const char* value, unsigned int valueLength)
-    : key_(key, keyLength), value_(value, valueLength) {}
+    : keyBytes_(key),
+      valueBytes_(value),
+      texts_(nullptr),
+      valueLength_(valueLength),
+      keyLength_(keyLength & 0x7FFFFFFFu),
+      inArena_(1) {
+  // A key too long for its field (only in a text of gigabytes) gets a string
+  // of its own at once.
+  if (keyLength_ != keyLength) texts_ = new Texts{VelPDMDHString(key, keyLength), VelPDMDHString(value, valueLength)};
+}
+
+VelPDMDHDatum::Texts& VelPDMDHDatum::Materialize() const {
+  if (!texts_) texts_ = new Texts{VelPDMDHString(keyBytes_, keyLength_), VelPDMDHString(valueBytes_, valueLength_)};
+  return *texts_;
+}
+
+namespace {
+
+void FreeArenas(VelPDMDHDatumArena* arena) {
+  while (arena) {
+    VelPDMDHDatumArena* next = arena->next;
+    delete arena;
+    arena = next;
+  }
+}
+
+}  // namespace
 
 VelPDMDHDatum::~VelPDMDHDatum() {
+  DestroyChildren();
+  if (texts_) {
+    FreeArenas(texts_->arenas);
+    delete texts_;
+  }
+}
+
+void VelPDMDHDatum::DestroyChildren() {
   if (children_.Count() == 0) return;
-  // Tear the subtree down from a work list: each datum deleted here has been
-  // emptied first, so no destructor recurses and a tree of any depth is safe.
+  // Tear the subtree down from a work list: each datum destroyed here has
+  // been emptied first, so no destructor recurses and a tree of any depth is
+  // safe. The text blocks of datums in the subtree hold other datums of it,
+  // so they go after the whole subtree. A member that Parse made and that
+  // nothing changed owns nothing: its memory goes with its block.
   std::vector<VelPDMDHDatum*> pending;
-  auto collect = [&pending](VelPDMDHDatum* child) { pending.push_back(child); };
+  VelPDMDHDatumArena* arenas = nullptr;
+  auto collect = [&pending](VelPDMDHDatum* child) {
+    if (!child->inArena_ || child->texts_ || child->children_.Count()) pending.push_back(child);
+  };
   children_.ReleaseAll(collect);
   while (!pending.empty()) {
     VelPDMDHDatum* datum = pending.back();
     pending.pop_back();
     datum->children_.ReleaseAll(collect);
-    delete datum;
+    if (datum->texts_ && datum->texts_->arenas) {
+      VelPDMDHDatumArena* last = datum->texts_->arenas;
+      while (last->next) last = last->next;
+      last->next = arenas;
+      arenas = datum->texts_->arenas;
+      datum->texts_->arenas = nullptr;
+    }
+    if (datum->inArena_) datum->~VelPDMDHDatum();
+    else delete datum;
   }
+  FreeArenas(arenas);
 }
 
 void VelPDMDHDatum::AddChild(const char* key, const char* value) {
@@ -49,8 +105,8 @@ void VelPDMDHDatum::AddChild(VelPDMDHDatum* child) { children_.Append(child); }
 
 namespace {
 
-bool SameBytes(const VelPDMDHString& text, const char* bytes, unsigned int length) {
-  return text.Size() == length && std::memcmp(text.ToCharString(), bytes, length) == 0;
+bool SameBytes(std::string_view text, const char* bytes, unsigned int length) {
+  return text.size() == length && (length == 0 || std::memcmp(text.data(), bytes, length) == 0);
 }
 
 }  // namespace
@@ -61,7 +117,7 @@ VelPDMDHDatum* VelPDMDHDatum::FindChildBytes(const VelPDMDHDatum* datum, const c
   const unsigned int count = datum->children_.Count();
   for (unsigned int i = 0; i < count; ++i) {
     VelPDMDHDatum* child = datum->children_.GetAt(i);
-    if (SameBytes(child->key_, key, keyLength)) return child;
+    if (SameBytes(child->KeyView(), key, keyLength)) return child;
   }
   return nullptr;
 }
@@ -75,7 +131,9 @@ VelPDMDHDatum* VelPDMDHDatum::FindElementBytes(const VelPDMDHDatum* datum, const
     const unsigned int members = element->children_.Count();
     for (unsigned int j = 0; j < members; ++j) {
       const VelPDMDHDatum* member = element->children_.GetAt(j);
-      if (SameBytes(member->key_, key, keyLength) && member->value_ == value) return element;
+      if (SameBytes(member->KeyView(), key, keyLength) &&
+          SameBytes(member->ValueView(), value.ToCharString(), value.Size()))
+        return element;
     }
   }
   return nullptr;
@@ -112,11 +170,13 @@ VelPDMDHDatum* VelPDMDHDatum::FindElement(const char* key, const VelPDMDHString&
 
 VelPDMDHString VelPDMDHDatum::GetMemberValue(const VelPDMDHString& key) const {
   const VelPDMDHDatum* member = FindChildOf(this, key);
-  return member ? member->value_ : VelPDMDHString();
+  if (!member) return VelPDMDHString();
+  const std::string_view value = member->ValueView();
+  return VelPDMDHString(value.data(), static_cast<unsigned int>(value.size()));
 }
 
 void VelPDMDHDatum::SetMemberValue(const VelPDMDHString& key, const VelPDMDHString& value) {
   VelPDMDHDatum* member = FindChildOf(this, key);
-  if (member) member->value_ = value;
+  if (member) member->Materialize().value = value;
   else children_.Append(new VelPDMDHDatum(key, value));
 }

@@ -15,6 +15,14 @@
 // subtree. A child belongs to exactly one parent; AddChild(datum) hands it
 // over. Datums are not copyable.
 //
+// Storage: Parse keeps the text it reads whole, in one block owned by the
+// datum it was called on, and makes every datum of the tree in that block
+// with its key and value as byte ranges of the text. A key or value becomes
+// a VelPDMDHString of its own only when GetKey or GetValue asks for it (the
+// views KeyView and ValueView never make one). So loading a map costs no
+// allocation per member, and the tree takes a few times its text. A datum is
+// not for use from two threads at once, not even for reading.
+//
 // Lookups compare keys and values byte for byte and take the first match in
 // document order. FindChild and FindElement may be called on no datum at all
 // (a null pointer, for an absent section) and then answer none, so lookups
@@ -26,6 +34,11 @@
 #include "VelPDMDesignMapExport.h"
 #include "VelPDMDHDatumList.h"
 #include "VelPDMDHString.h"
+
+#include <cstddef>
+#include <string_view>
+
+class VelPDMDHDatumArena;
 
 class DESIGNMAP_API VelPDMDHDatum {
  public:
@@ -48,9 +61,19 @@ class DESIGNMAP_API VelPDMDHDatum {
   VelPDMDHDatum* GetChild(unsigned int index) const { return children_.GetAt(index); }
 
   // The value field itself: changes through it change the datum.
-  VelPDMDHString& GetValue() { return value_; }
-  const VelPDMDHString& GetValue() const { return value_; }
-  const VelPDMDHString& GetKey() const { return key_; }
+  VelPDMDHString& GetValue() { return Materialize().value; }
+  const VelPDMDHString& GetValue() const { return Materialize().value; }
+  const VelPDMDHString& GetKey() const { return Materialize().key; }
+  // The bytes of the key and of the value, valid until the datum changes or
+  // goes.
+  std::string_view KeyView() const {
+    return texts_ ? std::string_view(texts_->key.ToCharString(), texts_->key.Size())
+                  : std::string_view(keyBytes_, keyLength_);
+  }
+  std::string_view ValueView() const {
+    return texts_ ? std::string_view(texts_->value.ToCharString(), texts_->value.Size())
+                  : std::string_view(valueBytes_, valueLength_);
+  }
 
   // The first child whose key is key, or none (also when called on none).
   VelPDMDHDatum* FindChild(const char* key);
@@ -82,6 +105,9 @@ class DESIGNMAP_API VelPDMDHDatum {
   // the root of a design map: only the eight map sections are written, each
   // in its fixed layout (VelPDMDHDatumSerialize.cpp).
   void Serialize(VelPDMDHString& out) const;
+  // Replaces out by the text that Serialize writes with RemoveJsonWhitespace
+  // applied to it, made in one pass.
+  void SerializeCompact(VelPDMDHString& out) const;
   // Appends the compact member list: "key":"value" for each child, separated
   // by commas. A child that is a container is written with its empty value.
   void SerializeMembers(VelPDMDHString& out) const;
@@ -90,16 +116,37 @@ class DESIGNMAP_API VelPDMDHDatum {
   void SerializeCompactArray(VelPDMDHString& out) const;
 
  private:
-  // A datum whose key and value are copied from byte ranges of a text, each
-  // in one allocation (parsing makes every datum this way).
+  // The key and value as strings of their own, and the blocks of the texts
+  // this datum parsed.
+  struct Texts {
+    VelPDMDHString key;
+    VelPDMDHString value;
+    VelPDMDHDatumArena* arenas = nullptr;  // owned
+  };
+  // Writes the map layout through a sink (VelPDMDHDatumSerialize.cpp).
+  struct Layout;
+  // The size of the texts this datum parsed.
+  std::size_t ParsedTextSize() const;
+
+  // A datum made by Parse in the block of its text: key and value are byte
+  // ranges of that text.
   VelPDMDHDatum(const char* key, unsigned int keyLength, const char* value, unsigned int valueLength);
+  // The texts as strings, made from the byte ranges on first use.
+  Texts& Materialize() const;
+  // Destroys the subtree, then (after it) the blocks that datums of the
+  // subtree parsed into.
+  void DestroyChildren();
 
   static VelPDMDHDatum* FindChildBytes(const VelPDMDHDatum* datum, const char* key,
                                        unsigned int keyLength);
   static VelPDMDHDatum* FindElementBytes(const VelPDMDHDatum* datum, const char* key,
                                          unsigned int keyLength, const VelPDMDHString& value);
 
-  VelPDMDHString key_;
-  VelPDMDHString value_;
+  const char* keyBytes_;
+  const char* valueBytes_;
+  mutable Texts* texts_;  // owned; none while key and value are byte ranges
   VelPDMDHDatumList children_;
+  unsigned int valueLength_;
+  unsigned int keyLength_ : 31;
+  unsigned int inArena_ : 1;  // made in a text block, which frees its memory
 };

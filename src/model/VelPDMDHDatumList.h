@@ -3,6 +3,11 @@
 // A new list has capacity 10 and no items; when an append finds the list
 // full, the capacity doubles (10, 20, 40, ...). Every item is owned: the
 // destructor destroys the items still present, then the array.
+//
+// A list that Parse fills holds its items in the text block of the tree
+// (exactly as many slots as items; Capacity still reads what appending them
+// one by one would give). The first append to such a list moves the items
+// to an array of the list's own.
 #pragma once
 
 #include "VelPDMDesignMapExport.h"
@@ -32,7 +37,12 @@ class DESIGNMAP_API VelPDMDHDatumList {
   }
 
  private:
+  friend class VelPDMDHDatum;
+  // Takes count items in an array that the text block owns.
+  void Borrow(VelPDMDHDatum** items, unsigned int count);
+
   VelPDMDHDatum** items_;  // allocated on the first append
   unsigned int count_;
-  unsigned int capacity_;
+  unsigned int capacity_ : 31;
+  unsigned int borrowed_ : 1;  // items_ belongs to a text block
 };

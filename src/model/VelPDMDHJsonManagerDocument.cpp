@@ -154,8 +154,7 @@ void VelPDMDHJsonManager::FromFile(const char* file, const VelPDMDHString& path)
 
 char* VelPDMDHJsonManager::ToCharacterString() {
   if (!root_) return nullptr;
-  root_->Serialize(text_);
-  text_.RemoveJsonWhitespace();
+  root_->SerializeCompact(text_);
   return text_.ToCharString();
 }
 
@@ -193,10 +192,12 @@ VelPDMDHDatum* VelPDMDHJsonManager::GetPeopleDatum() { return VelPDMDHDatum::Fin
 VelPDMDHDatum* VelPDMDHJsonManager::GetCommentsDatum() { return VelPDMDHDatum::FindChildOf(root_, "comments"); }
 
 void VelPDMDHJsonManager::LogState(char* comment) {
-  if (!comment || !root_) return;
-  // The map is written into the buffer at every logging point, whether the
-  // log is active or not; only the file writing depends on the log.
-  root_->Serialize(text_);
-  text_.RemoveJsonWhitespace();
-  if (text_.Size()) VelPDMDHJsonManagerLog::Singleton()->LogState(comment, text_.ToCharString());
+  // The state is written out only for an active log: nothing else reads the
+  // buffer before ToCharacterString writes it again, and writing the map at
+  // every logging point would cost each operation two writes of the whole
+  // map.
+  VelPDMDHJsonManagerLog* log = VelPDMDHJsonManagerLog::Singleton();
+  if (!comment || !root_ || !log->IsActive()) return;
+  root_->SerializeCompact(text_);
+  if (text_.Size()) log->LogState(comment, text_.ToCharString());
 }

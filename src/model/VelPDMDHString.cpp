@@ -1,5 +1,6 @@
 #include "VelPDMDHString.h"
 
+#include "VelPDMDHTextScan.h"
 #include "VelPDMFileReadWriteServices.h"
 
 #include "VelFile.h"
@@ -259,17 +260,8 @@ void VelPDMDHString::RemoveJsonWhitespace() {
     if (c == '"') {
       // A quoted text stays whole: up to its closing quote, a backslash
       // keeping the byte after it (an unclosed one runs to the end).
-      unsigned int end = i + 1;
-      while (end < n) {
-        const char d = text[end];
-        if (d == '\\') {
-          end += 2;
-        } else {
-          ++end;
-          if (d == '"') break;
-        }
-      }
-      if (end > n) end = n;
+      const unsigned int close = vel_pdmdh::ClosingQuote(text, i, n);
+      const unsigned int end = close < n ? close + 1 : n;
       // Nothing has been dropped yet in a text that is already compact, so
       // the bytes are already where they belong.
       if (out != i) std::memmove(text + out, text + i, end - i);

@@ -283,4 +283,87 @@ TEST(VelPDMDHDatum, InitialMapRoundTripsByteForByte) {
   EXPECT_EQ(Text(root->FindChild("nodes")->GetChild(0)->GetMemberValue("name")), args.name);
 }
 
+// The compact writer must give what the layout writer followed by the
+// compaction gives, also for texts set after parsing that hold an unbalanced
+// quote or a trailing backslash (they change where the compaction sees
+// quoted text, and so what of the layout it keeps).
+TEST(VelPDMDHDatum, SerializeCompactIsTheCompactedLayout) {
+  const std::string map =
+      "{\"settings\":{\"format\":\"2\",\"error\":\"\"},\"nodes\":[{\"id\":\"1\",\"name\":\"a \\\"b\\\"\"},"
+      "{\"id\":\"2\",\"name\":\"x\"}],\"rmbmenu\":[{\"id\":\"1\",\"rmbitems\":[{\"item\":\"6\"}]}],"
+      "\"connections\":[{\"id\":\"1\",\"src\":\"1\",\"trg\":\"2\"}]}";
+  const std::vector<std::string> settings = {
+      "", "plain", "a\"b", "trailing\\", "\"", "two\"quotes\"", "line\nbreak and  spaces", "\\\"", "{[,:]}",
+  };
+  for (const std::string& value : settings) {
+    SCOPED_TRACE(value);
+    auto root = Parsed(map);
+    root->FindChild("settings")->SetMemberValue("error", Bytes(value));
+    root->FindChild("nodes")->GetChild(1)->GetValue() = Bytes(value);  // not written: a record's value
+    root->FindChild("nodes")->GetChild(0)->SetMemberValue("name", Bytes(value));
+    VelPDMDHString compact("stale");
+    root->SerializeCompact(compact);
+    EXPECT_EQ(Text(compact), Compact(Serialized(*root)));
+  }
+  auto untouched = Parsed(map);
+  VelPDMDHString compact;
+  untouched->SerializeCompact(compact);
+  EXPECT_EQ(Text(compact), Compact(Serialized(*untouched)));
+}
+
+// Parsing keeps each list's items in the tree's text block; a later append
+// must move them without losing any, whether the list is full or not.
+TEST(VelPDMDHDatum, ParsedListsGrowLikeAppendedOnes) {
+  std::string eleven = "{";
+  for (int i = 0; i < 11; ++i) eleven += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":\"v\"";
+  eleven += "}";
+  auto wide = Parsed("{\"r\":" + eleven + ",\"s\":{\"a\":\"1\",\"b\":\"2\"}}");
+  VelPDMDHDatum* r = wide->FindChild("r");
+  VelPDMDHDatum* s = wide->FindChild("s");
+  ASSERT_NE(r, nullptr);
+  ASSERT_NE(s, nullptr);
+  s->AddChild("c", "3");
+  r->AddChild("k11", "v");
+  for (int i = 0; i < 9; ++i) r->AddChild("more", "v");
+  EXPECT_EQ(Shape(s), "s=(a=1,b=2,c=3)");
+  ASSERT_EQ(r->GetNumChildren(), 21u);
+  EXPECT_EQ(Text(r->GetChild(10)->GetKey()), "k10");
+  EXPECT_EQ(Text(r->GetChild(11)->GetKey()), "k11");
+}
+
+// A parsed datum's key and value are ranges of the text until asked for as
+// strings; changes through GetValue must be what lookups and the writer see.
+TEST(VelPDMDHDatum, ParsedTextsChangeThroughGetValue) {
+  auto root = Parsed("{\"nodes\":[{\"id\":\"1\",\"name\":\"old\"}]}");
+  VelPDMDHDatum* record = root->FindChild("nodes")->GetChild(0);
+  EXPECT_EQ(record->GetChild(1)->KeyView(), "name");
+  EXPECT_EQ(record->GetChild(1)->ValueView(), "old");
+  record->GetChild(1)->GetValue() = "new";
+  record->GetChild(0)->GetValue() += "0";
+  EXPECT_EQ(record->GetChild(1)->ValueView(), "new");
+  EXPECT_EQ(root->FindChild("nodes")->FindElement("id", VelPDMDHString("10")), record);
+  EXPECT_EQ(root->FindChild("nodes")->FindElement("id", VelPDMDHString("1")), nullptr);
+  VelPDMDHString text;
+  root->SerializeCompact(text);
+  EXPECT_EQ(Text(text), "{\"nodes\":[{\"id\":\"10\",\"name\":\"new\"}]}");
+}
+
+// Datums of a tree may parse texts of their own, and a datum may parse
+// twice; every text block must outlive the datums made in it (the
+// sanitizers check the teardown).
+TEST(VelPDMDHDatum, NestedAndRepeatedParsesTearDownCleanly) {
+  auto root = Parsed("{\"a\":\"{\\\"x\\\":\\\"1\\\"}\",\"b\":[\"[]\"]}");
+  VelPDMDHDatum* a = root->FindChild("a");
+  ASSERT_NE(a, nullptr);
+  a->GetValue() = "{\"inner\":[{\"id\":\"7\"}]}";
+  a->Parse();
+  EXPECT_EQ(Shape(a), "a=(inner=(=(id=7)))");
+  a->GetValue() = "{\"again\":\"yes\"}";
+  a->Parse();
+  EXPECT_EQ(Shape(a), "a=(inner=(=(id=7)),again=yes)");
+  root->FindChild("b")->GetChild(0)->Parse();
+  EXPECT_EQ(Shape(root->FindChild("b")), "b=(=)");
+  root.reset();
+}
+
 }  // namespace
