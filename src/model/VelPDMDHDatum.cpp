@@ -2,10 +2,13 @@
 
 #include "VelPDMDHDatumArena.h"
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+std::atomic<unsigned long long> changes{0};
 
 // Callers may apply FindChild and FindElement to no datum at all. The
 // compiler may assume that "this" is never null and drop a plain test for it,
@@ -55,7 +58,17 @@ void FreeArenas(VelPDMDHDatumArena* arena) {
 
 }  // namespace
 
+unsigned long long VelPDMDHDatum::ChangeCount() { return changes.load(std::memory_order_relaxed); }
+
+void VelPDMDHDatum::CountChange() { changes.fetch_add(1, std::memory_order_relaxed); }
+
+VelPDMDHString& VelPDMDHDatum::GetValue() {
+  CountChange();
+  return Materialize().value;
+}
+
 VelPDMDHDatum::~VelPDMDHDatum() {
+  CountChange();
   DestroyChildren();
   if (texts_) {
     FreeArenas(texts_->arenas);
@@ -94,19 +107,27 @@ void VelPDMDHDatum::DestroyChildren() {
 }
 
 void VelPDMDHDatum::AddChild(const char* key, const char* value) {
+  CountChange();
   children_.Append(new VelPDMDHDatum(VelPDMDHString(key), VelPDMDHString(value)));
 }
 
 void VelPDMDHDatum::AddChild(const char* key, const VelPDMDHString& value) {
+  CountChange();
   children_.Append(new VelPDMDHDatum(VelPDMDHString(key), value));
 }
 
-void VelPDMDHDatum::AddChild(VelPDMDHDatum* child) { children_.Append(child); }
+void VelPDMDHDatum::AddChild(VelPDMDHDatum* child) {
+  CountChange();
+  children_.Append(child);
+}
 
 namespace {
 
-bool SameBytes(std::string_view text, const char* bytes, unsigned int length) {
-  return text.size() == length && (length == 0 || std::memcmp(text.data(), bytes, length) == 0);
+// Keys of a map are short and mostly differ in their first byte, so that
+// byte is compared before memcmp is called.
+inline bool SameBytes(std::string_view text, const char* bytes, unsigned int length) {
+  return text.size() == length &&
+         (length == 0 || (text[0] == bytes[0] && std::memcmp(text.data() + 1, bytes + 1, length - 1) == 0));
 }
 
 }  // namespace
@@ -176,6 +197,7 @@ VelPDMDHString VelPDMDHDatum::GetMemberValue(const VelPDMDHString& key) const {
 }
 
 void VelPDMDHDatum::SetMemberValue(const VelPDMDHString& key, const VelPDMDHString& value) {
+  CountChange();
   VelPDMDHDatum* member = FindChildOf(this, key);
   if (member) member->Materialize().value = value;
   else children_.Append(new VelPDMDHDatum(key, value));

@@ -60,8 +60,9 @@ class DESIGNMAP_API VelPDMDHDatum {
   // index < GetNumChildren().
   VelPDMDHDatum* GetChild(unsigned int index) const { return children_.GetAt(index); }
 
-  // The value field itself: changes through it change the datum.
-  VelPDMDHString& GetValue() { return Materialize().value; }
+  // The value field itself: changes through it change the datum (and count
+  // as a change, see ChangeCount).
+  VelPDMDHString& GetValue();
   const VelPDMDHString& GetValue() const { return Materialize().value; }
   const VelPDMDHString& GetKey() const { return Materialize().key; }
   // The bytes of the key and of the value, valid until the datum changes or
@@ -95,6 +96,12 @@ class DESIGNMAP_API VelPDMDHDatum {
   // Gives the first child with this key the value; when there is none,
   // appends a new child (key, value). Later children with the key are left.
   void SetMemberValue(const VelPDMDHString& key, const VelPDMDHString& value);
+
+  // A count that rises with every change of any datum of the process: each
+  // AddChild, SetMemberValue, Parse, non-const GetValue and destruction.
+  // While it stands still, no tree has changed, so what was worked out from a
+  // tree still holds.
+  static unsigned long long ChangeCount();
 
   // Builds the children from the value text (see VelPDMDHDatumParse.cpp for
   // the grammar and for what text that breaks it builds). Meant for a datum
@@ -131,6 +138,8 @@ class DESIGNMAP_API VelPDMDHDatum {
   // A datum made by Parse in the block of its text: key and value are byte
   // ranges of that text.
   VelPDMDHDatum(const char* key, unsigned int keyLength, const char* value, unsigned int valueLength);
+  // Raises ChangeCount.
+  static void CountChange();
   // The texts as strings, made from the byte ranges on first use.
   Texts& Materialize() const;
   // Destroys the subtree, then (after it) the blocks that datums of the

@@ -46,6 +46,7 @@ struct OpenContainer {
 void VelPDMDHDatum::Parse() {
   // The value text moves to a block of its own, which this datum keeps; the
   // datums made from it live in the block too.
+  CountChange();
   Texts& texts = Materialize();
   VelPDMDHString source;
   source.Swap(texts.value);

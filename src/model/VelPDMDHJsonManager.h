@@ -27,6 +27,11 @@
 // VelPDMDHJsonManagerGrowth.cpp, VelPDMDHJsonManagerComments.cpp (people and
 // comments), VelPDMDHJsonManagerMenus.cpp (node context menus) and
 // VelPDMDHJsonManagerRefresh.cpp (refresh and status flags).
+//
+// Answers are those of scans in document order that take the first match.
+// The walks over node numbers work from lookups made once from the map and
+// kept for later calls while no datum changes, so the image pass after a
+// load (a few calls per product) stays linear in the size of the map.
 #pragma once
 
 #include "VelPDMDesignMapExport.h"
@@ -34,6 +39,12 @@
 #include "VelPDMDHString.h"
 
 #include "VelHRESULT.h"
+
+#include <memory>
+
+namespace vel_pdmdh {
+class MapLookups;
+}
 
 class DESIGNMAP_API VelPDMDHJsonManager {
  public:
@@ -294,6 +305,29 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // A menu entry record naming itemId.
   VelPDMDHDatum* MakeMenuItem(VelPDMDHString itemId);
 
+  // ---- Lookups --------------------------------------------------------------
+  // The lookups of the map as it stands: those kept when no datum changed
+  // since they were made (and the map is the same), new ones otherwise.
+  const vel_pdmdh::MapLookups& Lookups();
+  // The kept lookups when they still hold, or none; for single look-ups,
+  // which are cheaper as a scan than as new lookups.
+  const vel_pdmdh::MapLookups* CurrentLookups() const;
+  // SetMemberValue on a record of this map. A member that the lookups do not
+  // read (all but "id", "src", "productid" and "repid") leaves kept lookups
+  // current, and one that the classification neither reads nor writes (also
+  // not "type", "rmbmenu" and "vault") leaves the map classified.
+  void SetMember(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value);
+  // The same, skipped when the first member with the key holds the value.
+  void SetMemberIfChanged(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value);
+  bool IsClassified() const;
+
   VelPDMDHDatum* root_;
   VelPDMDHString text_;
+  std::unique_ptr<vel_pdmdh::MapLookups> lookups_;
+  unsigned long long lookupsChangeCount_;
+  const VelPDMDHDatum* lookupsRoot_;
+  // The change count and map right after the last classification: while
+  // they stand, classifying again would change nothing.
+  unsigned long long classifiedChangeCount_;
+  const VelPDMDHDatum* classifiedRoot_;
 };

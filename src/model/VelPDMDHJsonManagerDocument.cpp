@@ -3,6 +3,7 @@
 #include "VelPDMDHJsonManager.h"
 
 #include "VelPDMDHJsonManagerLog.h"
+#include "VelPDMDHMapLookups.h"
 
 #include "VelEnvironment.h"
 #include "VelMsgCatalog.h"
@@ -48,7 +49,12 @@ void AppendMenuEntry(VelPDMDHString& out, const char* id, const VelPDMDHString& 
 
 }  // namespace
 
-VelPDMDHJsonManager::VelPDMDHJsonManager() : root_(nullptr) {}
+VelPDMDHJsonManager::VelPDMDHJsonManager()
+    : root_(nullptr),
+      lookupsChangeCount_(0),
+      lookupsRoot_(nullptr),
+      classifiedChangeCount_(0),
+      classifiedRoot_(nullptr) {}
 
 VelPDMDHJsonManager::~VelPDMDHJsonManager() { delete root_; }
 
@@ -172,7 +178,9 @@ void VelPDMDHJsonManager::SetError(const VelPDMDHString& message) {
 
 void VelPDMDHJsonManager::SetErrorPrivate(const VelPDMDHString& message) {
   if (VelPDMDHDatum* settings = GetSettingsDatum()) {
-    settings->SetMemberValue("error", VelPDMDHString::MakeSafe(message));
+    // Clearing an error that is not there changes nothing, so it leaves the
+    // map (and the lookups kept from it) as they are.
+    SetMemberIfChanged(settings, "error", VelPDMDHString::MakeSafe(message));
   }
 }
 

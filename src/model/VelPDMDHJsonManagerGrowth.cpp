@@ -8,11 +8,13 @@
 // document order; no id is checked for uniqueness.
 #include "VelPDMDHJsonManager.h"
 
+#include "VelPDMDHMapLookups.h"
 #include "VelPDMDHRecordIndex.h"
 
 #include <memory>
-#include <string>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -103,8 +105,8 @@ HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& parentId, const VelPD
     // The live product stops being live here: its concept-point stamp no
     // longer applies.
     if (VelPDMDHDatum* parentProperties = GetNodePropertiesByID(parentId)) {
-      if (newParentRepTime.Size()) parentProperties->SetMemberValue("reptime", newParentRepTime);
-      parentProperties->SetMemberValue(kSaveTimeStamp, VelPDMDHString());
+      if (newParentRepTime.Size()) SetMember(parentProperties, "reptime", newParentRepTime);
+      SetMember(parentProperties, kSaveTimeStamp, VelPDMDHString());
     }
   }
 
@@ -133,10 +135,10 @@ HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& nodeId, const VelPDMD
     liveDescription = node->GetMemberValue("desc");
     liveAuthor = node->GetMemberValue("createdby");
     liveCreatedDate = node->GetMemberValue("createddate");
-    node->SetMemberValue("name", name);
-    node->SetMemberValue("desc", description);
-    node->SetMemberValue("createdby", author);
-    node->SetMemberValue("createddate", createdDate);
+    SetMember(node, "name", name);
+    SetMember(node, "desc", description);
+    SetMember(node, "createdby", author);
+    SetMember(node, "createddate", createdDate);
   }
 
   VelPDMDHString liveProductId, liveRepId, liveRepTime;
@@ -202,29 +204,42 @@ VelPDMDHDatum* VelPDMDHJsonManager::MakeConnection(const VelPDMDHString& id, con
 void VelPDMDHJsonManager::UpdateVault() {
   const unsigned int count = GetNumNodes();
   if (count < 1) return;
+  // Classifying reads only ids and connections and writes what they give, so
+  // on a map that no datum changed since the last run it would write nothing.
+  if (classifiedRoot_ == root_ && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount()) return;
 
   // Only "vault", "type" and "rmbmenu" change below, never an "id" or a
-  // "src", so the indexes stay those of the map throughout.
-  const RecordIndex nodes(GetNodesDatum(), "id");
-  const RecordIndex properties(GetNodePropertiesDatum(), "id");
-  const VelPDMDHDatum* connections = GetConnectionsDatum();
-  const RecordIndex sources(connections, "src");
+  // "src", so the lookups stay those of the map throughout.
+  const vel_pdmdh::MapLookups& lookups = Lookups();
+  const RecordIndex& nodes = lookups.nodes;
+  const RecordIndex& properties = lookups.properties;
+  const RecordIndex& sources = lookups.sources;
+  const bool connections = lookups.connectionsExist;
 
+  // Every node-properties record that a node number finds ends "iteration",
+  // unless the number of a leaf finds it too, which makes it "normal". A
+  // value is written only where it changes, so after a change only the few
+  // nodes it reclassified are written.
+  // Only a record with two ids can be found by two numbers; the set of the
+  // records that leaves find is needed only then.
+  const bool foundTwice = properties.SomeRecordHasTheKeyTwice();
+  std::vector<std::pair<VelPDMDHDatum*, bool>> vaults;
+  std::unordered_set<const VelPDMDHDatum*> normal;
   for (unsigned int k = 1; k <= count; ++k) {
-    if (VelPDMDHDatum* record = properties.Find(VelPDMDHString(k)))
-      record->SetMemberValue("vault", "iteration");
-  }
-  for (unsigned int k = 1; k <= count; ++k) {
-    const VelPDMDHString id(k);
-    const bool leaf = connections && !sources.Find(id);
-    if (VelPDMDHDatum* node = nodes.Find(id)) {
-      node->SetMemberValue("type", leaf ? "leaf" : "nonleaf");
-      node->SetMemberValue("rmbmenu", leaf ? "1" : "2");
+    const bool leaf = connections && !sources.Find(k);
+    if (VelPDMDHDatum* node = nodes.Find(k)) {
+      SetMemberIfChanged(node, "type", leaf ? "leaf" : "nonleaf");
+      SetMemberIfChanged(node, "rmbmenu", leaf ? "1" : "2");
     }
-    if (leaf) {
-      if (VelPDMDHDatum* record = properties.Find(id)) record->SetMemberValue("vault", "normal");
+    if (VelPDMDHDatum* record = properties.Find(k)) {
+      vaults.emplace_back(record, leaf);
+      if (leaf && foundTwice) normal.insert(record);
     }
   }
+  for (const auto& [record, leaf] : vaults)
+    SetMemberIfChanged(record, "vault", leaf || normal.count(record) ? "normal" : "iteration");
+  classifiedRoot_ = root_;
+  classifiedChangeCount_ = VelPDMDHDatum::ChangeCount();
 }
 
 bool VelPDMDHJsonManager::HasProductChangedAfterPreviousConceptPoint(const VelPDMDHString& nodeId) {
@@ -256,6 +271,6 @@ HRESULT VelPDMDHJsonManager::SetSaveTimeStampAfterPreviousConceptPoint(VelPDMDHS
   if (!root_ || !GetConnectionsDatum() || !IsLeafNodeID(safeNodeId)) return E_FAIL;
   VelPDMDHDatum* properties = GetNodePropertiesByID(safeNodeId);
   if (!properties) return E_FAIL;
-  properties->SetMemberValue(kSaveTimeStamp, safeTimeStamp);
+  SetMember(properties, kSaveTimeStamp, safeTimeStamp);
   return S_OK;
 }

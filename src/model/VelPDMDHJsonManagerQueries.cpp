@@ -2,42 +2,68 @@
 // section counts, the live products by number and the node of a product.
 //
 // Every answer is that of a scan of the section in document order that takes
-// the first match. The walks over node numbers 1..N build, once per call, the
-// set of connection sources and the first record of each id, so that they
-// stay linear in the size of the map.
+// the first match. The walks over node numbers 1..N answer from the map's
+// lookups (the set of connection sources and the first record of each id,
+// VelPDMDHMapLookups.h), made once and kept while no datum changes; single
+// look-ups use them when they are at hand and scan otherwise.
 #include "VelPDMDHJsonManager.h"
 
+#include "VelPDMDHMapLookups.h"
 #include "VelPDMDHRecordIndex.h"
-
-#include <string>
-#include <unordered_map>
 
 namespace {
 
 using vel_pdmdh::CountOf;
-using vel_pdmdh::RecordIndex;
-
-
-// Leaf test for many ids: an id is a leaf id exactly when "connections"
-// exists and no connection has it as "src".
-class LeafTest {
- public:
-  explicit LeafTest(const VelPDMDHDatum* connections)
-      : exists_(connections != nullptr), sources_(connections, "src") {}
-  bool IsLeaf(const VelPDMDHString& nodeId) const { return exists_ && !sources_.Find(nodeId); }
-
- private:
-  bool exists_;
-  RecordIndex sources_;
-};
+using vel_pdmdh::MapLookups;
 
 }  // namespace
 
+const MapLookups& VelPDMDHJsonManager::Lookups() {
+  if (!CurrentLookups()) {
+    lookups_.reset();
+    lookups_ = std::make_unique<MapLookups>(GetNodesDatum(), GetConnectionsDatum(), GetNodePropertiesDatum());
+    lookupsRoot_ = root_;
+    lookupsChangeCount_ = VelPDMDHDatum::ChangeCount();
+  }
+  return *lookups_;
+}
+
+const MapLookups* VelPDMDHJsonManager::CurrentLookups() const {
+  const bool current = lookups_ && lookupsRoot_ == root_ && lookupsChangeCount_ == VelPDMDHDatum::ChangeCount();
+  return current ? lookups_.get() : nullptr;
+}
+
+bool VelPDMDHJsonManager::IsClassified() const {
+  return classifiedRoot_ == root_ && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount();
+}
+
+void VelPDMDHJsonManager::SetMember(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value) {
+  if (!record) return;
+  const std::string_view name(key);
+  const bool looked = name == "id" || name == "src" || name == "productid" || name == "repid";
+  const bool classifying = looked || name == "type" || name == "rmbmenu" || name == "vault";
+  const bool lookupsCurrent = !looked && CurrentLookups();
+  const bool classified = !classifying && IsClassified();
+  record->SetMemberValue(key, value);
+  // The manager's tree changes only through its own calls, so the change
+  // just counted is this one.
+  if (lookupsCurrent) lookupsChangeCount_ = VelPDMDHDatum::ChangeCount();
+  if (classified) classifiedChangeCount_ = VelPDMDHDatum::ChangeCount();
+}
+
+void VelPDMDHJsonManager::SetMemberIfChanged(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value) {
+  const VelPDMDHDatum* member = VelPDMDHDatum::FindChildOf(record, key);
+  if (member && member->ValueView() == vel_pdmdh::View(value)) return;
+  SetMember(record, key, value);
+}
+
 VelPDMDHDatum* VelPDMDHJsonManager::GetNodeByID(const VelPDMDHString& nodeId) {
+  if (const MapLookups* lookups = CurrentLookups()) return lookups->nodes.Find(nodeId);
   return VelPDMDHDatum::FindElementOf(GetNodesDatum(), "id", nodeId);
 }
 
 VelPDMDHDatum* VelPDMDHJsonManager::GetNodePropertiesByID(const VelPDMDHString& nodeId) {
+  if (const MapLookups* lookups = CurrentLookups()) return lookups->properties.Find(nodeId);
   return VelPDMDHDatum::FindElementOf(GetNodePropertiesDatum(), "id", nodeId);
 }
 
@@ -96,6 +122,7 @@ VelPDMDHString VelPDMDHJsonManager::GetNodeParentID(const VelPDMDHString& nodeId
 }
 
 bool VelPDMDHJsonManager::IsLeafNodeID(const VelPDMDHString& nodeId) {
+  if (const MapLookups* lookups = CurrentLookups()) return lookups->connectionsExist && !lookups->sources.Find(nodeId);
   const VelPDMDHDatum* connections = GetConnectionsDatum();
   return connections && !VelPDMDHDatum::FindElementOf(connections, "src", nodeId);
 }
@@ -109,58 +136,32 @@ unsigned int VelPDMDHJsonManager::GetNumPeople() { return CountOf(GetPeopleDatum
 unsigned int VelPDMDHJsonManager::GetNumComments() { return CountOf(GetCommentsDatum()); }
 
 unsigned int VelPDMDHJsonManager::GetNumProducts() {
-  const unsigned int count = GetNumNodes();
-  const VelPDMDHDatum* connections = GetConnectionsDatum();
-  if (count == 0 || !connections) return 0;
-  const LeafTest leaves(connections);
-  unsigned int products = 0;
-  for (unsigned int k = 1; k <= count; ++k) {
-    if (leaves.IsLeaf(VelPDMDHString(k))) ++products;
-  }
-  return products;
+  if (GetNumNodes() == 0 || !GetConnectionsDatum()) return 0;
+  return static_cast<unsigned int>(Lookups().Leaves().size());
 }
 
 void VelPDMDHJsonManager::GetProduct(unsigned int productNumber, VelPDMDHString& nodeId,
                                      VelPDMDHString& productId, VelPDMDHString& repId,
                                      VelPDMDHString& repTime, VelPDMDHString& vault) {
-  const unsigned int count = GetNumNodes();
-  const LeafTest leaves(GetConnectionsDatum());
-  unsigned int leafNumber = 1;
-  for (unsigned int k = 1; k <= count; ++k) {
-    const VelPDMDHString id(k);
-    if (!leaves.IsLeaf(id)) continue;
-    if (leafNumber != productNumber) {
-      ++leafNumber;
-      continue;
-    }
-    nodeId = id;
-    if (const VelPDMDHDatum* properties = GetNodePropertiesByID(id)) {
-      productId = properties->GetMemberValue("productid");
-      repId = properties->GetMemberValue("repid");
-      repTime = properties->GetMemberValue("reptime");
-      vault = properties->GetMemberValue("vault");
-    }
-    return;
+  // The productNumber-th leaf in node-number order.
+  const MapLookups& lookups = Lookups();
+  if (productNumber < 1 || productNumber > lookups.Leaves().size()) return;
+  const unsigned int k = lookups.Leaves()[productNumber - 1];
+  nodeId = VelPDMDHString(k);
+  if (const VelPDMDHDatum* properties = lookups.properties.Find(k)) {
+    productId = properties->GetMemberValue("productid");
+    repId = properties->GetMemberValue("repid");
+    repTime = properties->GetMemberValue("reptime");
+    vault = properties->GetMemberValue("vault");
   }
 }
 
 unsigned int VelPDMDHJsonManager::GetNodeIDAsInt(const VelPDMDHString& productId,
                                                  const VelPDMDHString& repId) {
-  const unsigned int count = GetNumNodes();
-  if (!root_ || count == 0) return 0;
-  const LeafTest leaves(GetConnectionsDatum());
-  const RecordIndex properties(GetNodePropertiesDatum(), "id");
-  for (unsigned int k = 1; k <= count; ++k) {
-    const VelPDMDHString id(k);
-    if (!leaves.IsLeaf(id)) continue;
-    // A missing record reads as empty identifiers, so it matches an empty
-    // product or representation id.
-    const VelPDMDHDatum* record = properties.Find(id);
-    const VelPDMDHString recordProductId = record ? record->GetMemberValue("productid") : VelPDMDHString();
-    const VelPDMDHString recordRepId = record ? record->GetMemberValue("repid") : VelPDMDHString();
-    if (recordProductId == productId || recordRepId == repId) return k;
-  }
-  return 0;
+  if (!root_ || GetNumNodes() == 0) return 0;
+  // The first leaf whose record has the product or the representation; a
+  // missing record reads as empty identifiers.
+  return Lookups().FirstLeafOf(vel_pdmdh::View(productId), vel_pdmdh::View(repId));
 }
 
 VelPDMDHString VelPDMDHJsonManager::GetNodeID(const VelPDMDHString& productId, const VelPDMDHString& repId) {

@@ -4,27 +4,21 @@
 //
 // All three operations walk the node numbers 1 to N, N being the number of
 // node records, and use for each number the first node record and the first
-// node-properties record with that id. Each builds the lookups it needs once
-// per call, so that a walk stays linear in the size of the map. None of them
-// changes an "id", "src", "productid" or "repid", so the lookups stay those of
-// the map for the whole call.
+// node-properties record with that id. They answer from the map's lookups
+// (VelPDMDHMapLookups.h): the node numbers of a product, the first leaf of a
+// product, the records by number. None of them changes an "id", "src",
+// "productid" or "repid", so the lookups stay those of the map for the whole
+// call.
 #include "VelPDMDHJsonManager.h"
 
+#include "VelPDMDHMapLookups.h"
 #include "VelPDMDHRecordIndex.h"
-
-#include <string>
-#include <unordered_map>
 
 namespace {
 
-using vel_pdmdh::RecordIndex;
-
-
-// A member that a record lacks, or a record that is missing, reads as the
-// empty text.
-VelPDMDHString MemberOf(const VelPDMDHDatum* record, const char* key) {
-  return record ? record->GetMemberValue(key) : VelPDMDHString();
-}
+using vel_pdmdh::MapLookups;
+using vel_pdmdh::MemberView;
+using vel_pdmdh::View;
 
 }  // namespace
 
@@ -36,14 +30,14 @@ HRESULT VelPDMDHJsonManager::RefreshNodeData(const VelPDMDHString& productId, co
   const unsigned int count = GetNumNodes();
   if (!root_ || count == 0) return E_FAIL;
 
-  const RecordIndex properties(GetNodePropertiesDatum(), "id");
+  // The first node number whose record has the product, representation and
+  // representation time.
+  const MapLookups& lookups = Lookups();
   VelPDMDHString nodeId;
-  for (unsigned int k = 1; k <= count && !nodeId.Size(); ++k) {
-    const VelPDMDHString id(k);
-    const VelPDMDHDatum* record = properties.Find(id);
-    if (record && record->GetMemberValue("productid") == productId && record->GetMemberValue("repid") == repId &&
-        record->GetMemberValue("reptime") == repTime) {
-      nodeId = id;
+  for (const unsigned int k : lookups.NodesOf(View(productId), View(repId))) {
+    if (MemberView(lookups.properties.Find(k), "reptime") == View(repTime)) {
+      nodeId = VelPDMDHString(k);
+      break;
     }
   }
   if (!nodeId.Size()) return E_FAIL;
@@ -63,9 +57,8 @@ HRESULT VelPDMDHJsonManager::RefreshNodeData(const VelPDMDHString& productId, co
                  {"modifieddate", VelPDMDHString::MakeSafe(modifiedDate)}};
   bool changed = false;
   for (const auto& update : updates) {
-    const VelPDMDHString key(update.key);
-    if (update.value.Size() && update.value != node->GetMemberValue(key)) {
-      node->SetMemberValue(key, update.value);
+    if (update.value.Size() && View(update.value) != MemberView(node, update.key)) {
+      SetMember(node, update.key, update.value);
       changed = true;
     }
   }
@@ -86,21 +79,10 @@ void VelPDMDHJsonManager::RefreshProductInfo(const VelPDMDHString& productId, co
 
   // Only a live product (a leaf) follows its product; frozen nodes keep the
   // state they recorded. One matching identifier is enough.
-  const unsigned int count = GetNumNodes();
-  const VelPDMDHDatum* connections = GetConnectionsDatum();
-  const RecordIndex sources(connections, "src");
-  const RecordIndex properties(GetNodePropertiesDatum(), "id");
-  VelPDMDHString nodeId;
-  VelPDMDHDatum* record = nullptr;
-  for (unsigned int k = 1; k <= count && !nodeId.Size(); ++k) {
-    const VelPDMDHString id(k);
-    if (!connections || sources.Find(id)) continue;
-    VelPDMDHDatum* candidate = properties.Find(id);
-    if (MemberOf(candidate, "productid") == safeProductId || MemberOf(candidate, "repid") == safeRepId) {
-      nodeId = id;
-      record = candidate;
-    }
-  }
+  const MapLookups& lookups = Lookups();
+  const unsigned int k = lookups.FirstLeafOf(View(safeProductId), View(safeRepId));
+  const VelPDMDHString nodeId = k ? VelPDMDHString(k) : VelPDMDHString();
+  VelPDMDHDatum* record = k ? lookups.properties.Find(k) : nullptr;
   if (!nodeId.Size()) {
     LogState(
         "Logging state at end of VelPDMDHJsonManager::RefreshProductInfo - after being unable to find requested "
@@ -109,11 +91,11 @@ void VelPDMDHJsonManager::RefreshProductInfo(const VelPDMDHString& productId, co
   }
 
   VelPDMDHDatum* node = GetNodeByID(nodeId);
-  if (node && safeName.Size()) node->SetMemberValue("name", safeName);
+  if (node && safeName.Size()) SetMember(node, "name", safeName);
   // A new image belongs to a new representation time only.
-  if (safeRepTime.Size() && safeRepTime != MemberOf(record, "reptime")) {
-    if (record) record->SetMemberValue("reptime", safeRepTime);
-    if (node && safeImageUrl.Size()) node->SetMemberValue("imageurl", safeImageUrl);
+  if (safeRepTime.Size() && View(safeRepTime) != MemberView(record, "reptime")) {
+    if (record) SetMember(record, "reptime", safeRepTime);
+    if (node && safeImageUrl.Size()) SetMember(node, "imageurl", safeImageUrl);
   }
   UpdateVault();
   ClearError();
@@ -130,20 +112,17 @@ HRESULT VelPDMDHJsonManager::SetStatusFlag(VelPDMDHString productId, VelPDMDHStr
   // from the map) and are compared as they are. The status is stored, so it
   // is escaped like every other text that reaches the map.
   const VelPDMDHString safeStatus = VelPDMDHString::MakeSafe(status);
-  const RecordIndex nodes(GetNodesDatum(), "id");
-  const RecordIndex properties(GetNodePropertiesDatum(), "id");
+  // A status is not looked up, so the lookups hold for the whole walk even
+  // when statuses change.
+  const MapLookups& lookups = Lookups();
   HRESULT hr = E_FAIL;
   bool changed = false;
-  for (unsigned int k = 1; k <= count; ++k) {
-    const VelPDMDHString id(k);
-    const VelPDMDHDatum* record = properties.Find(id);
-    if (!record || record->GetMemberValue("productid") != productId || record->GetMemberValue("repid") != repId)
-      continue;
-    if (repTime.Size() && record->GetMemberValue("reptime") != repTime) continue;
+  for (const unsigned int k : lookups.NodesOf(View(productId), View(repId))) {
+    if (repTime.Size() && MemberView(lookups.properties.Find(k), "reptime") != View(repTime)) continue;
     hr = S_OK;
-    VelPDMDHDatum* node = nodes.Find(id);
-    if (node && safeStatus.Size() && node->GetMemberValue("status") != safeStatus) {
-      node->SetMemberValue("status", safeStatus);
+    VelPDMDHDatum* node = lookups.nodes.Find(k);
+    if (node && safeStatus.Size() && MemberView(node, "status") != View(safeStatus)) {
+      SetMember(node, "status", safeStatus);
       changed = true;
     }
   }

@@ -11,37 +11,95 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace vel_pdmdh {
 
-inline std::string Key(const VelPDMDHString& text) { return std::string(text.ToCharString(), text.Size()); }
+inline std::string_view View(const VelPDMDHString& text) { return std::string_view(text.ToCharString(), text.Size()); }
 
 inline unsigned int CountOf(const VelPDMDHDatum* section) { return section ? section->GetNumChildren() : 0; }
+
+// The value of the record's first member with the key, or the empty text
+// (also for no record): what GetMemberValue gives, without a copy.
+inline std::string_view MemberView(const VelPDMDHDatum* record, std::string_view key) {
+  if (!record) return std::string_view();
+  for (unsigned int i = 0; i < record->GetNumChildren(); ++i) {
+    const VelPDMDHDatum* member = record->GetChild(i);
+    if (member->KeyView() == key) return member->ValueView();
+  }
+  return std::string_view();
+}
 
 // The first record of a section that has a member with the given key and
 // value, for every value: the record that FindElementOf(section, key, value)
 // finds, built in one pass. A record that carries the key twice is found by
-// either value, as by the scan.
+// either value, as by the scan. Ids are decimal numbers, so those up to a
+// little over the section's size are found in a table by number and only
+// other values go through a hash.
 class RecordIndex {
  public:
-  RecordIndex(const VelPDMDHDatum* section, const char* key) {
-    const VelPDMDHString memberKey(key);
+  RecordIndex(const VelPDMDHDatum* section, const char* key) : byNumber_(CountOf(section) + 2, nullptr) {
+    const std::string_view memberKey(key);
     for (unsigned int i = 0; i < CountOf(section); ++i) {
       VelPDMDHDatum* record = section->GetChild(i);
+      bool seen = false;
       for (unsigned int j = 0; j < record->GetNumChildren(); ++j) {
         const VelPDMDHDatum* member = record->GetChild(j);
-        if (member->GetKey() == memberKey) records_.emplace(Key(member->GetValue()), record);
+        if (member->KeyView() != memberKey) continue;
+        if (seen) keyTwice_ = true;
+        seen = true;
+        const std::string_view value = member->ValueView();
+        const unsigned int number = Number(value);
+        if (number < byNumber_.size()) {
+          if (!byNumber_[number]) byNumber_[number] = record;
+        } else {
+          others_.emplace(std::string(value), record);
+        }
       }
     }
   }
+
   VelPDMDHDatum* Find(const VelPDMDHString& value) const {
-    const auto found = records_.find(Key(value));
-    return found == records_.end() ? nullptr : found->second;
+    const std::string_view text = View(value);
+    const unsigned int number = Number(text);
+    if (number < byNumber_.size()) return byNumber_[number];
+    return FindOther(text);
+  }
+  // True when some record carries the key more than once (and so may be
+  // found by more than one value).
+  bool SomeRecordHasTheKeyTwice() const { return keyTwice_; }
+  // The record of the decimal text of number.
+  VelPDMDHDatum* Find(unsigned int number) const {
+    if (number < byNumber_.size()) return byNumber_[number];
+    return others_.empty() ? nullptr : FindOther(std::to_string(number));
   }
 
  private:
-  std::unordered_map<std::string, VelPDMDHDatum*> records_;
+  static constexpr unsigned int kNotANumber = 0xFFFFFFFFu;
+
+  // The number a decimal text without sign or leading zeros stands for, or
+  // kNotANumber for any other text (and for numbers of more than nine digits).
+  static unsigned int Number(std::string_view text) {
+    if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return kNotANumber;
+    unsigned int number = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return kNotANumber;
+      number = number * 10 + static_cast<unsigned int>(c - '0');
+    }
+    return number;
+  }
+
+  VelPDMDHDatum* FindOther(std::string_view text) const {
+    if (others_.empty()) return nullptr;
+    const auto found = others_.find(std::string(text));
+    return found == others_.end() ? nullptr : found->second;
+  }
+
+  std::vector<VelPDMDHDatum*> byNumber_;
+  std::unordered_map<std::string, VelPDMDHDatum*> others_;
+  bool keyTwice_ = false;
 };
 
 // Hands a new record to its section, or discards it when the map lacks the

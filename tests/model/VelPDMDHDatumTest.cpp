@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -364,6 +365,39 @@ TEST(VelPDMDHDatum, NestedAndRepeatedParsesTearDownCleanly) {
   root->FindChild("b")->GetChild(0)->Parse();
   EXPECT_EQ(Shape(root->FindChild("b")), "b=(=)");
   root.reset();
+}
+
+// Work kept from a tree (the map's lookups) holds only while the change
+// count stands: every call that can change a datum must raise it, and no
+// reading call may.
+TEST(VelPDMDHDatum, ChangeCountRisesWithEveryChangeAndOnlyThen) {
+  auto root = Parsed("{\"nodes\":[{\"id\":\"1\"}]}");
+  VelPDMDHDatum* nodes = root->FindChild("nodes");
+  const VelPDMDHDatum* first = nodes->GetChild(0);
+  struct Step {
+    const char* what;
+    std::function<void()> call;
+    bool changes;
+  };
+  const std::vector<Step> steps = {
+      {"AddChild(key, text)", [&] { nodes->AddChild("a", "1"); }, true},
+      {"AddChild(key, string)", [&] { nodes->AddChild("b", VelPDMDHString("2")); }, true},
+      {"AddChild(datum)", [&] { nodes->AddChild(new VelPDMDHDatum("c", "3")); }, true},
+      {"SetMemberValue", [&] { nodes->SetMemberValue("a", "4"); }, true},
+      {"GetValue", [&] { nodes->GetChild(0)->GetValue(); }, true},
+      {"Parse", [&] { VelPDMDHDatum("x", "{}").Parse(); }, true},
+      {"destruction", [&] { VelPDMDHDatum("x", ""); }, true},
+      {"lookups", [&] { nodes->FindElement("id", VelPDMDHString("1")); root->FindChild("nodes"); }, false},
+      {"const texts", [&] { first->GetValue(); first->GetKey(); }, false},
+      {"views and members", [&] { nodes->GetChild(1)->ValueView(); nodes->GetMemberValue("a"); }, false},
+      {"writing", [&] { VelPDMDHString out; root->SerializeCompact(out); root->Serialize(out); }, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const unsigned long long before = VelPDMDHDatum::ChangeCount();
+    step.call();
+    EXPECT_EQ(VelPDMDHDatum::ChangeCount() != before, step.changes);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "VelPDMDHMapLookups.h"
+
+namespace vel_pdmdh {
+
+MapLookups::MapLookups(const VelPDMDHDatum* nodes, const VelPDMDHDatum* connections,
+                       const VelPDMDHDatum* properties)
+    : nodes(nodes, "id"),
+      properties(properties, "id"),
+      sources(connections, "src"),
+      count(CountOf(nodes)),
+      connectionsExist(connections != nullptr) {}
+
+void MapLookups::MakeProductLookups() const {
+  if (productLookupsMade_) return;
+  productLookupsMade_ = true;
+  for (unsigned int k = 1; k <= count; ++k) {
+    const VelPDMDHDatum* record = properties.Find(k);
+    const std::string_view productId = MemberView(record, "productid");
+    const std::string_view repId = MemberView(record, "repid");
+    if (record) nodesOf_[PairKey(productId, repId)].push_back(k);
+    if (IsLeaf(k)) {
+      leaves_.push_back(k);
+      firstLeafOfProduct_.emplace(std::string(productId), k);
+      firstLeafOfRep_.emplace(std::string(repId), k);
+    }
+  }
+}
+
+const std::vector<unsigned int>& MapLookups::NodesOf(std::string_view productId, std::string_view repId) const {
+  MakeProductLookups();
+  static const std::vector<unsigned int> none;
+  const auto found = nodesOf_.find(PairKey(productId, repId));
+  return found == nodesOf_.end() ? none : found->second;
+}
+
+unsigned int MapLookups::FirstLeafOf(std::string_view productId, std::string_view repId) const {
+  MakeProductLookups();
+  const auto byProduct = firstLeafOfProduct_.find(std::string(productId));
+  const auto byRep = firstLeafOfRep_.find(std::string(repId));
+  const unsigned int first = byProduct == firstLeafOfProduct_.end() ? 0 : byProduct->second;
+  const unsigned int second = byRep == firstLeafOfRep_.end() ? 0 : byRep->second;
+  if (!first) return second;
+  if (!second) return first;
+  return first < second ? first : second;
+}
+
+// The product id's length first, so that no two pairs give one key.
+std::string MapLookups::PairKey(std::string_view productId, std::string_view repId) {
+  std::string key = std::to_string(productId.size());
+  key += ':';
+  key += productId;
+  key += repId;
+  return key;
+}
+
+}  // namespace vel_pdmdh

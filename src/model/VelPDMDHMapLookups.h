@@ -1,0 +1,63 @@
+// VelPDMDHMapLookups: what the map operations look up by node number, worked
+// out once from a map and kept while no datum changes (internal to the
+// model).
+//
+// The image pass after a load asks, for every product, for the p-th live
+// product, the nodes of a product, the live node of a product and the node
+// of an id. Each answer is that of a scan in document order taking the first
+// match; worked out afresh per call they would make the pass quadratic in
+// the size of the map. The manager keeps one of these with the change count
+// it was made at (VelPDMDHDatum::ChangeCount) and makes a new one once that
+// count has moved.
+#pragma once
+
+#include "VelPDMDHRecordIndex.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vel_pdmdh {
+
+class MapLookups {
+ public:
+  MapLookups(const VelPDMDHDatum* nodes, const VelPDMDHDatum* connections, const VelPDMDHDatum* properties);
+
+  // Node records (by "id"), node-properties records (by "id") and
+  // connections (by "src").
+  const RecordIndex nodes;
+  const RecordIndex properties;
+  const RecordIndex sources;
+  // The number of node records: node numbers run 1..count.
+  const unsigned int count;
+  // Whether the map has "connections": without it no node is a leaf.
+  const bool connectionsExist;
+
+  bool IsLeaf(unsigned int number) const { return connectionsExist && !sources.Find(number); }
+  // The node numbers of the leaves, ascending.
+  const std::vector<unsigned int>& Leaves() const {
+    MakeProductLookups();
+    return leaves_;
+  }
+  // The node numbers, ascending, whose first node-properties record has
+  // exactly this "productid" and "repid".
+  const std::vector<unsigned int>& NodesOf(std::string_view productId, std::string_view repId) const;
+  // The first leaf whose first node-properties record has this "productid"
+  // or this "repid" (a leaf without a record has both empty), or 0.
+  unsigned int FirstLeafOf(std::string_view productId, std::string_view repId) const;
+
+ private:
+  static std::string PairKey(std::string_view productId, std::string_view repId);
+  // Works out the leaves and the products' nodes on first use: the
+  // classification after a change needs only the three indexes.
+  void MakeProductLookups() const;
+
+  mutable bool productLookupsMade_ = false;
+  mutable std::vector<unsigned int> leaves_;
+  mutable std::unordered_map<std::string, std::vector<unsigned int>> nodesOf_;
+  mutable std::unordered_map<std::string, unsigned int> firstLeafOfProduct_;
+  mutable std::unordered_map<std::string, unsigned int> firstLeafOfRep_;
+};
+
+}  // namespace vel_pdmdh
