@@ -81,6 +81,24 @@ class Buffer {
   std::size_t capacity_ = 0;
 };
 
+// One member of a compact member list, "key":"value", after a comma unless
+// it is the first, written as it stands.
+void WriteMember(Buffer& out, bool first, std::string_view key, std::string_view value) {
+  char* to = out.Reserve(key.size() + value.size() + 6);
+  char* const start = to;
+  if (!first) *to++ = ',';
+  *to++ = '"';
+  std::memcpy(to, key.data(), key.size());
+  to += key.size();
+  *to++ = '"';
+  *to++ = ':';
+  *to++ = '"';
+  std::memcpy(to, value.data(), value.size());
+  to += value.size();
+  *to++ = '"';
+  out.Commit(static_cast<std::size_t>(to - start));
+}
+
 // Writes every byte as it is.
 class LayoutSink {
  public:
@@ -88,14 +106,8 @@ class LayoutSink {
   void Put(const char* literal) { out_.Write(literal, std::strlen(literal)); }
   void Put(std::string_view bytes) { out_.Write(bytes.data(), bytes.size()); }
   void Text(std::string_view bytes, bool /*parsed*/) { Put(bytes); }
-  // One member of a compact member list: "key":"value", after a comma
-  // unless it is the first.
   void Member(bool first, std::string_view key, std::string_view value, bool /*parsed*/) {
-    Put(first ? "\"" : ",\"");
-    Put(key);
-    Put("\":\"");
-    Put(value);
-    Put("\"");
+    WriteMember(out_, first, key, value);
   }
 
  private:
@@ -152,19 +164,7 @@ class CompactSink {
       Put("\"");
       return;
     }
-    char* to = out_.Reserve(key.size() + value.size() + 6);
-    char* const start = to;
-    if (!first) *to++ = ',';
-    *to++ = '"';
-    std::memcpy(to, key.data(), key.size());
-    to += key.size();
-    *to++ = '"';
-    *to++ = ':';
-    *to++ = '"';
-    std::memcpy(to, value.data(), value.size());
-    to += value.size();
-    *to++ = '"';
-    out_.Commit(static_cast<std::size_t>(to - start));
+    WriteMember(out_, first, key, value);
   }
 
  private:

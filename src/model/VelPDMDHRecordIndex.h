@@ -23,13 +23,9 @@ inline unsigned int CountOf(const VelPDMDHDatum* section) { return section ? sec
 
 // The value of the record's first member with the key, or the empty text
 // (also for no record): what GetMemberValue gives, without a copy.
-inline std::string_view MemberView(const VelPDMDHDatum* record, std::string_view key) {
-  if (!record) return std::string_view();
-  for (unsigned int i = 0; i < record->GetNumChildren(); ++i) {
-    const VelPDMDHDatum* member = record->GetChild(i);
-    if (member->KeyView() == key) return member->ValueView();
-  }
-  return std::string_view();
+inline std::string_view MemberView(const VelPDMDHDatum* record, const char* key) {
+  const VelPDMDHDatum* member = VelPDMDHDatum::FindChildOf(record, key);
+  return member ? member->ValueView() : std::string_view();
 }
 
 // The first record of a section that has a member with the given key and
