@@ -15,7 +15,7 @@
 #pragma once
 
 #include "VelHRESULT.h"
-#include "VelHostExport.h"
+#include "VelAuthoringExport.h"
 #include "VelTriangleMesh.h"
 
 #include <string>
@@ -31,7 +31,7 @@ constexpr const char* kDrawing = "DmDrawing";
 }  // namespace VelPLMFixtureTypes
 
 // A representation that accompanies a product's 3D shape. It gets no content.
-struct DESIGNMAP_HOST_API VelPLMNewRepresentation {
+struct DESIGNMAP_AUTHORING_API VelPLMNewRepresentation {
   std::string name;
   std::string representationType;                 // its type text
   bool physical = false;                          // its yes/no flag
@@ -41,7 +41,7 @@ struct DESIGNMAP_HOST_API VelPLMNewRepresentation {
 // What CreateProduct makes. The shape is one of: shapeFile when it is not
 // empty (a mesh file read with VelPLMMeshImport), else shape when it is not
 // empty, else none.
-struct DESIGNMAP_HOST_API VelPLMNewProduct {
+struct DESIGNMAP_AUTHORING_API VelPLMNewProduct {
   std::string name;
   std::string revision = "A";
   std::string title;        // the name when empty
@@ -54,13 +54,13 @@ struct DESIGNMAP_HOST_API VelPLMNewProduct {
 };
 
 // The ids of what CreateProduct made.
-struct DESIGNMAP_HOST_API VelPLMProductIds {
+struct DESIGNMAP_AUTHORING_API VelPLMProductIds {
   std::string product;
   std::string shape;                   // empty when the product has no shape
   std::vector<std::string> others;     // in the order of product.representations
 };
 
-class DESIGNMAP_HOST_API VelPLMFixture {
+class DESIGNMAP_AUTHORING_API VelPLMFixture {
  public:
   // Makes a product (type DmProduct) with the attributes name, external_id
   // (the name), revision, title and V_Name (the title), and description,

@@ -16,13 +16,13 @@
 #pragma once
 
 #include "VelHRESULT.h"
-#include "VelHostExport.h"
+#include "VelAuthoringExport.h"
 #include "VelTriangleMesh.h"
 #include "VelUnicodeString.h"
 
 #include <string>
 
-class DESIGNMAP_HOST_API VelPLMMeshImport {
+class DESIGNMAP_AUTHORING_API VelPLMMeshImport {
  public:
   // Reads the file at path (a host path: backslashes are separators too)
   // into mesh. S_OK with error empty. E_FAIL, with mesh untouched and error

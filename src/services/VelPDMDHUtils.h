@@ -16,11 +16,11 @@
 //   VelPDMDHUtilsIdentifiers.cpp     design-history identifiers
 //   VelPDMDHUtilsMapDocuments.cpp    attach, detach and create documents, and
 //                                    the three map-document entry points
-//   VelPDMDHUtilsAttributes.cpp      (src/plm) attributes, maturity, person data
-//   VelPDMDHUtilsRepresentations.cpp (src/plm) the 3D shape and other representations
-//   VelPDMDHUtilsComponents.cpp      (src/plm) session components, look-ups, opening
-//   VelPDMDHUtilsState.cpp           (src/plm) rights, locks, user, space, refresh
-//   VelPDMDHUtilsPreviews.cpp        (src/plm) node preview images
+//   VelPDMDHUtilsAttributes.cpp      attributes, maturity, person data
+//   VelPDMDHUtilsRepresentations.cpp the 3D shape and other representations
+//   VelPDMDHUtilsComponents.cpp      session components, look-ups, opening
+//   VelPDMDHUtilsState.cpp           rights, locks, user, space, refresh
+//   VelPDMDHUtilsPreviews.cpp        node preview images
 #pragma once
 
 #include "VelPDMDesignMapExport.h"
