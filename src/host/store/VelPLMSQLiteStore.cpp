@@ -216,27 +216,16 @@ HRESULT VelPLMSQLiteStore::DbFail(int rc) {
 }
 
 HRESULT VelPLMSQLiteStore::Change(const char* what, const std::function<HRESULT()>& body) {
-  const char* outer = operation_;
-  operation_ = what;
-  lastError_.clear();
-  HRESULT hr = E_FAIL;
-  try {
+  // The transaction lives inside the frame's throw guard, so a throw rolls
+  // it back before it becomes E_FAIL.
+  return Read(what, [&]() -> HRESULT {
     VelSQLiteTransaction transaction(*db_);
-    if (transaction.BeginResult() != SQLITE_OK) {
-      hr = DbFail(transaction.BeginResult());
-    } else {
-      hr = body();
-      if (SUCCEEDED(hr)) {
-        const int rc = transaction.Commit();
-        if (rc != SQLITE_OK) hr = DbFail(rc);
-      }
-    }
-  } catch (const std::exception& e) {
-    hr = Fail(E_FAIL, e.what());
-  }
-  if (SUCCEEDED(hr)) lastError_.clear();
-  operation_ = outer;
-  return hr;
+    if (transaction.BeginResult() != SQLITE_OK) return DbFail(transaction.BeginResult());
+    const HRESULT hr = body();
+    if (FAILED(hr)) return hr;
+    const int rc = transaction.Commit();
+    return rc == SQLITE_OK ? hr : DbFail(rc);
+  });
 }
 
 HRESULT VelPLMSQLiteStore::Read(const char* what, const std::function<HRESULT()>& body) {
@@ -274,10 +263,30 @@ HRESULT VelPLMSQLiteStore::Require(Kind kind, const std::string& id) {
   const int which = static_cast<int>(kind);
   VelSQLiteStatement query(*db_, queries[which]);
   query.Bind(1, id);
+  return FindRow(query, names[which], "id", id);
+}
+
+HRESULT VelPLMSQLiteStore::FailUnknown(const char* thing, const char* key, const std::string& value) {
+  return Fail(E_INVALIDARG, std::string("no ") + thing + " has the " + key + " \"" + value + "\"");
+}
+
+HRESULT VelPLMSQLiteStore::FindRow(VelSQLiteStatement& query, const char* thing, const char* key,
+                                   const std::string& value) {
   const int rc = query.Step();
   if (rc == SQLITE_ROW) return S_OK;
-  if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, std::string("no ") + names[which] + " has the id \"" + id + "\"");
+  if (rc == SQLITE_DONE) return FailUnknown(thing, key, value);
   return DbFail(rc);
+}
+
+HRESULT VelPLMSQLiteStore::RunReserved(VelSQLiteStatement& update, const std::string& id, HRESULT refused,
+                                       const std::string& refusal) {
+  const int rc = update.Run();
+  if (rc != SQLITE_DONE) return DbFail(rc);
+  if (db_->Changes() == 1) return S_OK;
+  // Nothing written: either the document is unknown or the condition refused.
+  const HRESULT hr = Require(Kind::Document, id);
+  if (FAILED(hr)) return hr;
+  return Fail(refused, refusal);
 }
 
 HRESULT VelPLMSQLiteStore::NextStamp(Stamp& stamp) {
@@ -316,7 +325,15 @@ HRESULT VelPLMSQLiteStore::Touch(const std::string& id, Stamp& stamp) {
   update.Bind(1, stamp.text).Bind(2, stamp.date).Bind(3, id);
   const int rc = update.Run();
   if (rc != SQLITE_DONE) return DbFail(rc);
-  if (db_->Changes() != 1) return Fail(E_INVALIDARG, "no object has the id \"" + id + "\"");
+  if (db_->Changes() != 1) return FailUnknown("object", "id", id);
+  return S_OK;
+}
+
+HRESULT VelPLMSQLiteStore::FinishSave(const std::string& id, std::string& stamp) {
+  Stamp next;
+  const HRESULT hr = Touch(id, next);
+  if (FAILED(hr)) return hr;
+  stamp = next.text;
   return S_OK;
 }
 

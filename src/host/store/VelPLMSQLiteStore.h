@@ -17,6 +17,7 @@
 #include <string>
 
 class VelSQLiteDatabase;
+class VelSQLiteStatement;
 
 class VelPLMSQLiteStore final : public VelPLMStore {
  public:
@@ -93,20 +94,42 @@ class VelPLMSQLiteStore final : public VelPLMStore {
 
   VelPLMSQLiteStore(std::unique_ptr<VelSQLiteDatabase> db, std::string path);
 
-  // Runs body in one write transaction and turns throws into E_FAIL; the
-  // shared frame of every change. what names the operation in messages.
-  HRESULT Change(const char* what, const std::function<HRESULT()>& body);
-  // Runs body outside a transaction (reads), with the same throw guard.
+  // Runs body outside a transaction (reads) and turns throws into E_FAIL;
+  // the frame of every operation. what names the operation in messages;
+  // LastError is cleared when body succeeds.
   HRESULT Read(const char* what, const std::function<HRESULT()>& body);
+  // Runs body in one write transaction, in the same frame: every change
+  // goes through it. The work is committed only when body succeeds; a
+  // failed begin or commit is E_FAIL with the database's message.
+  HRESULT Change(const char* what, const std::function<HRESULT()>& body);
 
   // Failure helpers: record the message and return the code.
   HRESULT Fail(HRESULT hr, const std::string& message);
   HRESULT DbFail(int rc);
+  // E_INVALIDARG with the message: no <thing> has the <key> "<value>".
+  HRESULT FailUnknown(const char* thing, const char* key, const std::string& value);
+
+  // Steps query, a look-up of one thing by its key. S_OK with the row
+  // ready; E_INVALIDARG (FailUnknown) when there is no row; E_FAIL with the
+  // database's message on any other failure.
+  HRESULT FindRow(VelSQLiteStatement& query, const char* thing, const char* key, const std::string& value);
+  // Runs update, a write to document id that its WHERE clause allows only
+  // under a reservation condition. S_OK when it wrote the document; when it
+  // wrote nothing, E_INVALIDARG (message set) if no document has the id,
+  // else refused with message refusal; E_FAIL on a database failure.
+  HRESULT RunReserved(VelSQLiteStatement& update, const std::string& id, HRESULT refused,
+                      const std::string& refusal);
 
   // Inside a transaction: the next modification stamp of this database.
   HRESULT NextStamp(Stamp& stamp);
-  // Inside a transaction: gives object id the new stamp.
+  // Inside a transaction: makes a new stamp and gives it to object id. S_OK;
+  // E_INVALIDARG (message set) when no object has the id; E_FAIL on a
+  // database failure.
   HRESULT Touch(const std::string& id, Stamp& stamp);
+  // Inside a transaction, the last step of a change that saves object id:
+  // touches it and hands the new stamp's text back in stamp. Results as
+  // Touch; stamp is left alone on failure.
+  HRESULT FinishSave(const std::string& id, std::string& stamp);
   HRESULT InsertObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id);
   HRESULT WriteAttributes(const std::string& id, const VelPLMAttributes& attributes);
   enum class Kind { Object, Product, Representation, Document };

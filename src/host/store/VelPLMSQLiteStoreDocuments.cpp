@@ -26,9 +26,8 @@ HRESULT VelPLMSQLiteStore::GetDocumentFile(const std::string& id, std::string& f
   return Read("GetDocumentFile", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT file_name, file FROM documents WHERE id = ?1");
     query.Bind(1, id);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no document has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "document", "id", id);
+    if (FAILED(hr)) return hr;
     fileName = query.ColumnText(0);
     bytes = query.ColumnBlob(1);
     return S_OK;
@@ -39,9 +38,8 @@ HRESULT VelPLMSQLiteStore::GetReservation(const std::string& id, std::string& ho
   return Read("GetReservation", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT reserved_by FROM documents WHERE id = ?1");
     query.Bind(1, id);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no document has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "document", "id", id);
+    if (FAILED(hr)) return hr;
     holder = query.ColumnText(0);
     return S_OK;
   });
@@ -56,12 +54,8 @@ HRESULT VelPLMSQLiteStore::Reserve(const std::string& id, const std::string& use
                             "UPDATE documents SET reserved_by = ?1"
                             " WHERE id = ?2 AND (reserved_by = '' OR reserved_by = ?1)");
     take.Bind(1, user).Bind(2, id);
-    const int rc = take.Run();
-    if (rc != SQLITE_DONE) return DbFail(rc);
-    if (db_->Changes() == 1) return S_OK;
-    const HRESULT hr = Require(Kind::Document, id);
-    if (FAILED(hr)) return hr;
-    return Fail(VEL_E_PLM_RESERVED_BY_OTHER, "the document \"" + id + "\" is reserved by another user");
+    return RunReserved(take, id, VEL_E_PLM_RESERVED_BY_OTHER,
+                       "the document \"" + id + "\" is reserved by another user");
   });
 }
 
@@ -74,18 +68,10 @@ HRESULT VelPLMSQLiteStore::PutBack(const std::string& id, const std::string& use
                            " reserved_by = CASE WHEN ?2 THEN '' ELSE reserved_by END"
                            " WHERE id = ?3 AND reserved_by = ?4");
     put.BindBlob(1, bytes.data(), bytes.size()).Bind(2, std::int64_t{release ? 1 : 0}).Bind(3, id).Bind(4, user);
-    const int rc = put.Run();
-    if (rc != SQLITE_DONE) return DbFail(rc);
-    if (db_->Changes() != 1) {
-      const HRESULT hr = Require(Kind::Document, id);
-      if (FAILED(hr)) return hr;
-      return Fail(VEL_E_PLM_NOT_HOLDER, "the document \"" + id + "\" is not reserved by \"" + user + "\"");
-    }
-    Stamp next;
-    const HRESULT hr = Touch(id, next);
+    const HRESULT hr = RunReserved(put, id, VEL_E_PLM_NOT_HOLDER,
+                                   "the document \"" + id + "\" is not reserved by \"" + user + "\"");
     if (FAILED(hr)) return hr;
-    stamp = next.text;
-    return S_OK;
+    return FinishSave(id, stamp);
   });
 }
 
@@ -95,12 +81,7 @@ HRESULT VelPLMSQLiteStore::Release(const std::string& id, const std::string& use
                                "UPDATE documents SET reserved_by = ''"
                                " WHERE id = ?1 AND (reserved_by = '' OR reserved_by = ?2)");
     release.Bind(1, id).Bind(2, user);
-    const int rc = release.Run();
-    if (rc != SQLITE_DONE) return DbFail(rc);
-    if (db_->Changes() == 1) return S_OK;
-    const HRESULT hr = Require(Kind::Document, id);
-    if (FAILED(hr)) return hr;
-    return Fail(VEL_E_PLM_NOT_HOLDER, "the document \"" + id + "\" is reserved by another user");
+    return RunReserved(release, id, VEL_E_PLM_NOT_HOLDER, "the document \"" + id + "\" is reserved by another user");
   });
 }
 

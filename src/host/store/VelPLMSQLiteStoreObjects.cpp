@@ -25,9 +25,8 @@ HRESULT VelPLMSQLiteStore::GetObjectInfo(const std::string& id, VelPLMObjectInfo
   return Read("GetObjectInfo", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT type, created, modified, stamp FROM objects WHERE id = ?1");
     query.Bind(1, id);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no object has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "object", "id", id);
+    if (FAILED(hr)) return hr;
     info.id = id;
     info.type = query.ColumnText(0);
     info.created = query.ColumnText(1);
@@ -76,11 +75,7 @@ HRESULT VelPLMSQLiteStore::SetAttributes(const std::string& id, const VelPLMAttr
     if (FAILED(hr)) return hr;
     hr = WriteAttributes(id, attributes);
     if (FAILED(hr)) return hr;
-    Stamp next;
-    hr = Touch(id, next);
-    if (FAILED(hr)) return hr;
-    stamp = next.text;
-    return S_OK;
+    return FinishSave(id, stamp);
   });
 }
 

@@ -23,7 +23,7 @@ HRESULT VelPLMSQLiteStore::UpdatePerson(const VelPLMPerson& person) {
     update.Bind(1, person.login).Bind(2, person.name).BindBlob(3, person.picture.data(), person.picture.size());
     const int rc = update.Run();
     if (rc != SQLITE_DONE) return DbFail(rc);
-    if (db_->Changes() != 1) return Fail(E_INVALIDARG, "no person has the login \"" + person.login + "\"");
+    if (db_->Changes() != 1) return FailUnknown("person", "login", person.login);
     return S_OK;
   });
 }
@@ -32,9 +32,8 @@ HRESULT VelPLMSQLiteStore::GetPerson(const std::string& login, VelPLMPerson& per
   return Read("GetPerson", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT name, picture FROM persons WHERE login = ?1");
     query.Bind(1, login);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no person has the login \"" + login + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "person", "login", login);
+    if (FAILED(hr)) return hr;
     person.login = login;
     person.name = query.ColumnText(0);
     person.picture = query.ColumnBlob(1);

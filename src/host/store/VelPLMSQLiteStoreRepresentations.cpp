@@ -29,9 +29,8 @@ HRESULT VelPLMSQLiteStore::GetRepresentationKind(const std::string& id, std::str
   return Read("GetRepresentationKind", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT rep_type, flag FROM representations WHERE id = ?1");
     query.Bind(1, id);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no representation has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "representation", "id", id);
+    if (FAILED(hr)) return hr;
     representationType = query.ColumnText(0);
     flag = query.ColumnInt(1) != 0;
     return S_OK;
@@ -80,17 +79,18 @@ HRESULT VelPLMSQLiteStore::SaveRepresentation(const std::string& id, const VelPL
                                "SELECT r.content, r.manual, o.stamp, o.modified FROM representations r"
                                " JOIN objects o ON o.id = r.id WHERE r.id = ?1");
     current.Bind(1, id);
-    int rc = current.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no representation has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    HRESULT hr = FindRow(current, "representation", "id", id);
+    if (FAILED(hr)) return hr;
     const bool hadContent = !current.ColumnIsNull(0);
     const std::string oldContent = current.ColumnBlob(0);
     const std::int64_t oldManual = current.ColumnInt(1);
     const std::string oldStamp = current.ColumnText(2);
     const std::string oldModified = current.ColumnText(3);
 
+    // Touched before the writes, so that the kept iteration records when it
+    // was replaced; the stamp goes back only once the new content is in.
     Stamp next;
-    HRESULT hr = Touch(id, next);
+    hr = Touch(id, next);
     if (FAILED(hr)) return hr;
     if (hadContent) {
       VelSQLiteStatement keep(*db_,
@@ -98,12 +98,12 @@ HRESULT VelPLMSQLiteStore::SaveRepresentation(const std::string& id, const VelPL
                               " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
       keep.Bind(1, oldStamp).Bind(2, id).Bind(3, oldModified).Bind(4, next.date).Bind(5, oldManual);
       keep.BindBlob(6, oldContent.data(), oldContent.size());
-      rc = keep.Run();
+      const int rc = keep.Run();
       if (rc != SQLITE_DONE) return DbFail(rc);
     }
     VelSQLiteStatement update(*db_, "UPDATE representations SET content = ?1, manual = 0 WHERE id = ?2");
     update.BindBlob(1, bytes.data(), bytes.size()).Bind(2, id);
-    rc = update.Run();
+    const int rc = update.Run();
     if (rc != SQLITE_DONE) return DbFail(rc);
     stamp = next.text;
     return S_OK;
@@ -114,9 +114,8 @@ HRESULT VelPLMSQLiteStore::GetRepresentationContent(const std::string& id, VelPL
   return Read("GetRepresentationContent", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT content FROM representations WHERE id = ?1");
     query.Bind(1, id);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no representation has the id \"" + id + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "representation", "id", id);
+    if (FAILED(hr)) return hr;
     if (query.ColumnIsNull(0)) return S_FALSE;
     if (FAILED(VelDecodePLMMesh(query.ColumnBlob(0), mesh)))
       return Fail(E_FAIL, "the content of representation \"" + id + "\" is damaged");
@@ -153,9 +152,8 @@ HRESULT VelPLMSQLiteStore::GetIteration(const std::string& stamp, VelPLMIteratio
     VelSQLiteStatement query(*db_,
                              "SELECT rep_id, modified, saved, manual, content FROM iterations WHERE stamp = ?1");
     query.Bind(1, stamp);
-    const int rc = query.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no iteration has the stamp \"" + stamp + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT hr = FindRow(query, "iteration", "stamp", stamp);
+    if (FAILED(hr)) return hr;
     VelPLMMesh content;
     if (FAILED(VelDecodePLMMesh(query.ColumnBlob(4), content)))
       return Fail(E_FAIL, "the content of iteration \"" + stamp + "\" is damaged");
@@ -183,7 +181,7 @@ HRESULT VelPLMSQLiteStore::MakeIterationManual(const std::string& stamp) {
     rc = current.Run();
     if (rc != SQLITE_DONE) return DbFail(rc);
     if (db_->Changes() == 1) return S_OK;
-    return Fail(E_INVALIDARG, "no iteration or representation has the stamp \"" + stamp + "\"");
+    return FailUnknown("iteration or representation", "stamp", stamp);
   });
 }
 
@@ -192,9 +190,8 @@ HRESULT VelPLMSQLiteStore::RestoreIteration(const std::string& stamp) {
     VelSQLiteStatement wanted(*db_,
                               "SELECT rep_id, modified, manual, content FROM iterations WHERE stamp = ?1");
     wanted.Bind(1, stamp);
-    int rc = wanted.Step();
-    if (rc == SQLITE_DONE) return Fail(E_INVALIDARG, "no iteration has the stamp \"" + stamp + "\"");
-    if (rc != SQLITE_ROW) return DbFail(rc);
+    const HRESULT found = FindRow(wanted, "iteration", "stamp", stamp);
+    if (FAILED(found)) return found;
     const std::string repId = wanted.ColumnText(0);
     const std::string wantedModified = wanted.ColumnText(1);
     const std::int64_t wantedManual = wanted.ColumnInt(2);
@@ -204,7 +201,9 @@ HRESULT VelPLMSQLiteStore::RestoreIteration(const std::string& stamp) {
                                "SELECT r.content, r.manual, o.stamp, o.modified FROM representations r"
                                " JOIN objects o ON o.id = r.id WHERE r.id = ?1");
     current.Bind(1, repId);
-    rc = current.Step();
+    // The iteration names its representation, so no row here is a damaged
+    // database, not an unknown stamp.
+    int rc = current.Step();
     if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? Fail(E_FAIL, "the iteration's representation is gone") : DbFail(rc);
     const bool hadContent = !current.ColumnIsNull(0);
     const std::string currentContent = current.ColumnBlob(0);

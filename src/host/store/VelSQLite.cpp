@@ -57,10 +57,6 @@ VelSQLiteStatement& VelSQLiteStatement::Bind(int index, const std::string& text)
   return *this;
 }
 
-VelSQLiteStatement& VelSQLiteStatement::Bind(int index, const char* text) {
-  return Bind(index, std::string(text != nullptr ? text : ""));
-}
-
 VelSQLiteStatement& VelSQLiteStatement::Bind(int index, std::int64_t value) {
   if (stmt_ != nullptr) Note(sqlite3_bind_int64(stmt_, index, value));
   return *this;

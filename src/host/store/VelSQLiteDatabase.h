@@ -21,7 +21,6 @@ class VelSQLiteDatabase {
   // connection is closed and error says why.
   int Open(const std::string& path, std::string& error);
   void Close();
-  bool IsOpen() const { return db_ != nullptr; }
   sqlite3* Handle() const { return db_; }
 
   // Runs a fixed SQL text that takes no values (pragmas, transaction

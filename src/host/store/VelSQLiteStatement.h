@@ -21,7 +21,6 @@ class VelSQLiteStatement {
 
   // Binds copy their value. Text is UTF-8; blobs are any bytes.
   VelSQLiteStatement& Bind(int index, const std::string& text);
-  VelSQLiteStatement& Bind(int index, const char* text);
   VelSQLiteStatement& Bind(int index, std::int64_t value);
   VelSQLiteStatement& BindBlob(int index, const void* bytes, std::size_t size);
 
