@@ -321,7 +321,7 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   void SetMemberIfChanged(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value);
   bool IsClassified() const;
 
-  VelPDMDHDatum* root_;
+  std::unique_ptr<VelPDMDHDatum> root_;
   VelPDMDHString text_;
   std::unique_ptr<vel_pdmdh::MapLookups> lookups_;
   unsigned long long lookupsChangeCount_;

@@ -50,13 +50,12 @@ void AppendMenuEntry(VelPDMDHString& out, const char* id, const VelPDMDHString& 
 }  // namespace
 
 VelPDMDHJsonManager::VelPDMDHJsonManager()
-    : root_(nullptr),
-      lookupsChangeCount_(0),
+    : lookupsChangeCount_(0),
       lookupsRoot_(nullptr),
       classifiedChangeCount_(0),
       classifiedRoot_(nullptr) {}
 
-VelPDMDHJsonManager::~VelPDMDHJsonManager() { delete root_; }
+VelPDMDHJsonManager::~VelPDMDHJsonManager() = default;
 
 VelPDMDHJsonManager* VelPDMDHJsonManager::GetDHJsonManager() {
   static VelPDMDHJsonManager manager;
@@ -69,8 +68,11 @@ void VelPDMDHJsonManager::SetToString(const VelPDMDHString& mapText, VelPDMDHStr
 
   VelPDMDHString compact(mapText);
   compact.RemoveJsonWhitespace();
-  delete root_;
-  root_ = new VelPDMDHDatum(VelPDMDHString("root"), VelPDMDHString());
+  // The old tree goes before the new one is made, so the new root may reuse
+  // its address; what was kept for the old tree is still not taken for the
+  // new one, because the destruction raised the change count.
+  root_.reset();
+  root_ = std::make_unique<VelPDMDHDatum>(VelPDMDHString("root"), VelPDMDHString());
   root_->GetValue().Swap(compact);
   root_->Parse();
 
@@ -188,16 +190,16 @@ HRESULT VelPDMDHJsonManager::FailureReturn(const VelPDMDHString& /*message*/) { 
 
 void VelPDMDHJsonManager::ClearError() { SetErrorPrivate(VelPDMDHString()); }
 
-VelPDMDHDatum* VelPDMDHJsonManager::GetSettingsDatum() { return VelPDMDHDatum::FindChildOf(root_, "settings"); }
-VelPDMDHDatum* VelPDMDHJsonManager::GetNodesDatum() { return VelPDMDHDatum::FindChildOf(root_, "nodes"); }
+VelPDMDHDatum* VelPDMDHJsonManager::GetSettingsDatum() { return VelPDMDHDatum::FindChildOf(root_.get(), "settings"); }
+VelPDMDHDatum* VelPDMDHJsonManager::GetNodesDatum() { return VelPDMDHDatum::FindChildOf(root_.get(), "nodes"); }
 VelPDMDHDatum* VelPDMDHJsonManager::GetConnectionsDatum() {
-  return VelPDMDHDatum::FindChildOf(root_, "connections");
+  return VelPDMDHDatum::FindChildOf(root_.get(), "connections");
 }
 VelPDMDHDatum* VelPDMDHJsonManager::GetNodePropertiesDatum() {
-  return VelPDMDHDatum::FindChildOf(root_, "nodeproperties");
+  return VelPDMDHDatum::FindChildOf(root_.get(), "nodeproperties");
 }
-VelPDMDHDatum* VelPDMDHJsonManager::GetPeopleDatum() { return VelPDMDHDatum::FindChildOf(root_, "people"); }
-VelPDMDHDatum* VelPDMDHJsonManager::GetCommentsDatum() { return VelPDMDHDatum::FindChildOf(root_, "comments"); }
+VelPDMDHDatum* VelPDMDHJsonManager::GetPeopleDatum() { return VelPDMDHDatum::FindChildOf(root_.get(), "people"); }
+VelPDMDHDatum* VelPDMDHJsonManager::GetCommentsDatum() { return VelPDMDHDatum::FindChildOf(root_.get(), "comments"); }
 
 void VelPDMDHJsonManager::LogState(char* comment) {
   // The state is written out only for an active log: nothing else reads the

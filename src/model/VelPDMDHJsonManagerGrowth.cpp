@@ -206,7 +206,7 @@ void VelPDMDHJsonManager::UpdateVault() {
   if (count < 1) return;
   // Classifying reads only ids and connections and writes what they give, so
   // on a map that no datum changed since the last run it would write nothing.
-  if (classifiedRoot_ == root_ && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount()) return;
+  if (classifiedRoot_ == root_.get() && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount()) return;
 
   // Only "vault", "type" and "rmbmenu" change below, never an "id" or a
   // "src", so the lookups stay those of the map throughout.
@@ -238,7 +238,7 @@ void VelPDMDHJsonManager::UpdateVault() {
   }
   for (const auto& [record, leaf] : vaults)
     SetMemberIfChanged(record, "vault", leaf || normal.count(record) ? "normal" : "iteration");
-  classifiedRoot_ = root_;
+  classifiedRoot_ = root_.get();
   classifiedChangeCount_ = VelPDMDHDatum::ChangeCount();
 }
 

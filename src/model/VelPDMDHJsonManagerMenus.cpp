@@ -22,10 +22,10 @@ const char kSeparatorItemId[] = "0";
 }  // namespace
 
 VelPDMDHDatum* VelPDMDHJsonManager::GetRMBMenuItemsDatum() {
-  return VelPDMDHDatum::FindChildOf(root_, "rmbmenuitems");
+  return VelPDMDHDatum::FindChildOf(root_.get(), "rmbmenuitems");
 }
 
-VelPDMDHDatum* VelPDMDHJsonManager::GetRMBMenuDatum() { return VelPDMDHDatum::FindChildOf(root_, "rmbmenu"); }
+VelPDMDHDatum* VelPDMDHJsonManager::GetRMBMenuDatum() { return VelPDMDHDatum::FindChildOf(root_.get(), "rmbmenu"); }
 
 HRESULT VelPDMDHJsonManager::AddRMBMenuItem(VelPDMDHString text, VelPDMDHString icon, VelPDMDHString uniqueId,
                                             bool toNonLeafMenu, bool toLeafMenu, int maxNodes) {

@@ -22,19 +22,19 @@ const MapLookups& VelPDMDHJsonManager::Lookups() {
   if (!CurrentLookups()) {
     lookups_.reset();
     lookups_ = std::make_unique<MapLookups>(GetNodesDatum(), GetConnectionsDatum(), GetNodePropertiesDatum());
-    lookupsRoot_ = root_;
+    lookupsRoot_ = root_.get();
     lookupsChangeCount_ = VelPDMDHDatum::ChangeCount();
   }
   return *lookups_;
 }
 
 const MapLookups* VelPDMDHJsonManager::CurrentLookups() const {
-  const bool current = lookups_ && lookupsRoot_ == root_ && lookupsChangeCount_ == VelPDMDHDatum::ChangeCount();
+  const bool current = lookups_ && lookupsRoot_ == root_.get() && lookupsChangeCount_ == VelPDMDHDatum::ChangeCount();
   return current ? lookups_.get() : nullptr;
 }
 
 bool VelPDMDHJsonManager::IsClassified() const {
-  return classifiedRoot_ == root_ && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount();
+  return classifiedRoot_ == root_.get() && classifiedChangeCount_ == VelPDMDHDatum::ChangeCount();
 }
 
 void VelPDMDHJsonManager::SetMember(VelPDMDHDatum* record, const char* key, const VelPDMDHString& value) {

@@ -99,8 +99,11 @@ HRESULT VelPDMDHMapDocumentServices::FindMapDocument(const VelIPLMComponent_var&
   const VelIPLMDocumentedReference_var reference(product->GetUnderlyingObject(0));
   if (reference.Get() == nullptr) return E_FAIL;
 
-  VelListPtrVelIPLMComponent documents;
-  HRESULT hr = reference->ListDocuments(documents);
+  VelListPtrVelIPLMComponent listed;
+  HRESULT hr = reference->ListDocuments(listed);
+  // Each entry carries one reference for this call: held from here on.
+  VelListValVelIPLMComponent_var documents;
+  for (VelIPLMComponent* entry : listed) documents.Append(VelIPLMComponent_var::Adopt(entry));
   // A failed listing hands nothing out.
   if (FAILED(hr)) return E_FAIL;
   // A product without any document has no map document, the same answer as
@@ -119,9 +122,6 @@ HRESULT VelPDMDHMapDocumentServices::FindMapDocument(const VelIPLMComponent_var&
       if (document.Get() == nullptr) hr = E_FAIL;
       break;
     }
-  }
-  for (VelIPLMComponent* entry : documents) {
-    if (entry != nullptr) entry->Release();
   }
   return hr;
 }
@@ -177,12 +177,9 @@ HRESULT VelPDMDHMapDocumentServices::CreateMapDocument(const VelIPLMComponent_va
                                   VelUnicodeString());
   VelIPLMDmtDocument* created = nullptr;
   hr = VelPDMDHUtils::CreateAndSaveDocumentFromFiles(path, base, base, VelUnicodeString("txt"), description, &created);
-  if (FAILED(hr) || created == nullptr) {
-    if (created != nullptr) created->Release();
-    return hr;
-  }
-
   const VelIPLMDmtDocument_var made = VelIPLMDmtDocument_var::Adopt(created);
+  if (FAILED(hr) || made.Get() == nullptr) return hr;
+
   const VelIPLMComponent_var component(made);
   if (component.Get() != nullptr) {
     hr = VelPDMDHUtils::AttachDocumentToProduct(product, component.Get(), true);

@@ -31,6 +31,7 @@
 #include "VelZebNavMetadataServices.h"
 #include "VelZebNavSearchServices.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,14 +39,32 @@ namespace {
 // The window status of a component shown in an editor window.
 constexpr int kShownInWindow = 3;
 
+typedef VelListVal<VelIZebNavObjAttrRead_var> FoundObjects;
+
+// Takes over the reference that each entry of a host listing carries for the
+// receiver, in list order; the listing is emptied, so that no raw pointer to
+// a reference now held by a handle stays behind.
+template <class T>
+void AdoptEntries(VelListPtr<T>& listed, VelListVal<VelVar<T>>& handles) {
+  for (T* entry : listed) handles.Append(VelVar<T>::Adopt(entry));
+  listed.RemoveAll();
+}
+
+// One search of SearchForDocument, its results appended to found.
+HRESULT Search(const VelListValVelUnicodeString& names, const VelUnicodeString& typeName, const char* attribute,
+               FoundObjects& found) {
+  VelListPtrVelIZebNavObjAttrRead listed;
+  const HRESULT hr = VelPDMDHUtils::SearchForDocument(names, listed, typeName, attribute);
+  AdoptEntries(listed, found);
+  return hr;
+}
+
 // Searches by name first and by external identifier when the name search
 // does not answer S_OK exactly (it found nothing or failed).
 HRESULT SearchByNameThenExternalId(const VelListValVelUnicodeString& names, const VelUnicodeString& typeName,
-                                   VelListPtrVelIZebNavObjAttrRead& found) {
-  HRESULT hr = VelPDMDHUtils::SearchForDocument(names, found, typeName, VelCkePLMDefinitions::Attribute_name);
-  if (hr != S_OK) {
-    hr = VelPDMDHUtils::SearchForDocument(names, found, typeName, VelCkePLMDefinitions::Attribute_PLM_ExternalID);
-  }
+                                   FoundObjects& found) {
+  HRESULT hr = Search(names, typeName, VelCkePLMDefinitions::Attribute_name, found);
+  if (hr != S_OK) hr = Search(names, typeName, VelCkePLMDefinitions::Attribute_PLM_ExternalID, found);
   return hr;
 }
 
@@ -55,35 +74,31 @@ HRESULT ReadAttribute(VelBaseUnknown* object, const char* name, VelUnicodeString
   return VelCkeObjectAttrReadServices::GetValueAsString(knowledge, VelUnicodeString(name), value);
 }
 
-// Releases the entries of an opened list from the last to the first, each
-// removed from the list before its release.
-void ReleaseOpened(VelListPtrVelIPLMComponent& opened) {
-  while (opened.Size() > 0) {
-    VelIPLMComponent* entry = opened[opened.Size()];
-    opened.RemovePosition(opened.Size());
-    if (entry != nullptr) entry->Release();
-  }
+// The components that data holds, each in a handle of its own.
+VelListValVelIPLMComponent_var OpenedList(const VelPLMComponentData& data) {
+  VelListPtrVelIPLMComponent listed;
+  data.GetList(listed);
+  VelListValVelIPLMComponent_var opened;
+  AdoptEntries(listed, opened);
+  return opened;
 }
 
 // Opens the identifiers ids into bag in the authoring visualisation mode;
-// data receives the opened components. monitor receives the error monitor
-// (one reference for the caller) when it could be made.
+// data receives the opened components. monitor holds the error monitor when
+// it could be made, so that it lives as long as the caller's opening.
 HRESULT OpenIdentifiers(VelOmbLifeCycleRootsBag& bag, const VelListValVelPLMID& ids, VelPLMComponentData& data,
-                        VelAdpErrorMonitor*& monitor) {
+                        VelAdpErrorMonitor_var& monitor) {
   const VelPLMIDSet set(ids);
-  const VelOmbLoadingModeRuleSet rules(
-      VelOmbDefaultLoadingModeRule(VelUnicodeString(VelOmbDefaultLoadingModeRule::kAuthoringVisuMode)));
-  HRESULT hr = VelAdpErrorMonitorFactory::CreateErrorMonitor(VelUuid(), monitor);
+  const VelOmbLoadingModeRuleSet rules{
+      VelOmbDefaultLoadingModeRule(VelUnicodeString(VelOmbDefaultLoadingModeRule::kAuthoringVisuMode))};
+  VelAdpErrorMonitor* made = nullptr;
+  HRESULT hr = VelAdpErrorMonitorFactory::CreateErrorMonitor(VelUuid(), made);
+  monitor = VelAdpErrorMonitor_var::Adopt(made);
   if (FAILED(hr)) return hr;
   VelAdpProtectedOpener opener(VelAdpProtectedCompletionParametersFactory::Authoring(), monitor);
   hr = opener.AddElements(set);
   if (FAILED(hr)) return hr;
   return opener.CompleteAndOpen(data, bag, rules);
-}
-
-void ReleaseMonitor(VelAdpErrorMonitor*& monitor) {
-  if (monitor != nullptr) monitor->Release();
-  monitor = nullptr;
 }
 
 }  // namespace
@@ -150,15 +165,15 @@ HRESULT VelPDMDHUtils::GetComponentAndAdpID(VelUnicodeString& id, VelIPLMCompone
 
   VelListValVelUnicodeString names;
   names.Append(name);
-  VelListPtrVelIZebNavObjAttrRead found;
+  FoundObjects found;
   HRESULT hr = SearchByNameThenExternalId(names, typeName, found);
   if (FAILED(hr) || found.Size() == 0) return hr;
 
   // The object with the identifier's revision; without one, the last found.
-  for (VelIZebNavObjAttrRead* object : found) {
+  for (const VelIZebNavObjAttrRead_var& object : found) {
     component = VelIPLMComponent_var(object);
     VelUnicodeString objectRevision;
-    if (SUCCEEDED(ReadAttribute(object, VelCkePLMDefinitions::Attribute_revision, objectRevision)) &&
+    if (SUCCEEDED(ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_revision, objectRevision)) &&
         !objectRevision.IsEmpty() && objectRevision == revision) {
       break;
     }
@@ -172,7 +187,6 @@ HRESULT VelPDMDHUtils::GetComponentAndAdpID(VelUnicodeString& id, VelIPLMCompone
   } else {
     hr = component->GetAdpIdentificator(identificator);
   }
-  CleanList(found);
   return hr;
 }
 
@@ -206,20 +220,18 @@ HRESULT VelPDMDHUtils::GetListOfComponents(VelListValVelUnicodeString& ids,
   }
   if (names.Size() == 0) return hr;
 
-  VelListPtrVelIZebNavObjAttrRead found;
+  FoundObjects found;
   hr = SearchByNameThenExternalId(names, lastType, found);
-  if (FAILED(hr) || found.Size() == 0) {
-    CleanList(found);
-    return hr;
-  }
+  if (FAILED(hr) || found.Size() == 0) return hr;
 
-  for (VelIZebNavObjAttrRead* object : found) {
+  for (const VelIZebNavObjAttrRead_var& object : found) {
     VelIPLMComponent_var component(object);
     VelUnicodeString objectName, objectRevision;
-    if (FAILED(ReadAttribute(object, VelCkePLMDefinitions::Attribute_name, objectName)) || objectName.IsEmpty()) {
-      ReadAttribute(object, VelCkePLMDefinitions::Attribute_PLM_ExternalID, objectName);
+    if (FAILED(ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_name, objectName)) ||
+        objectName.IsEmpty()) {
+      ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_PLM_ExternalID, objectName);
     }
-    hr = ReadAttribute(object, VelCkePLMDefinitions::Attribute_revision, objectRevision);
+    hr = ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_revision, objectRevision);
     for (std::size_t k = 0; k < wanted.size(); ++k) {
       if (wanted[k].split && wanted[k].name == objectName && wanted[k].revision == objectRevision) {
         components[first + static_cast<int>(k)] = component;
@@ -227,7 +239,6 @@ HRESULT VelPDMDHUtils::GetListOfComponents(VelListValVelUnicodeString& ids,
       }
     }
   }
-  CleanList(found);
   return hr;
 }
 
@@ -239,29 +250,20 @@ HRESULT VelPDMDHUtils::GetOpenComponent(VelOmbLifeCycleRootsBag& bag, VelPLMID& 
   VelListValVelPLMID ids;
   ids.Append(id);
   VelPLMComponentData data;
-  VelListPtrVelIPLMComponent opened;
-  VelAdpErrorMonitor* monitor = nullptr;
+  VelAdpErrorMonitor_var monitor;
   HRESULT hr = OpenIdentifiers(bag, ids, data, monitor);
-  if (FAILED(hr)) {
-    ReleaseMonitor(monitor);
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
 
-  data.GetList(opened);
+  const VelListValVelIPLMComponent_var opened = OpenedList(data);
   if (opened.Size() >= 1) {
     VelIPLMComponent* byId = nullptr;
     hr = data.GetComponent(id, IID_VelIPLMComponent, byId);
-    if (byId != nullptr) {
-      *component = byId;
-    } else {
-      // The look-up failed: the first opened component goes out with the
-      // look-up's failure, which callers take as "not found".
-      *component = opened[1];
-      opened.RemovePosition(1);
-    }
-    ReleaseOpened(opened);
+    VelIPLMComponent_var chosen = VelIPLMComponent_var::Adopt(byId);
+    // The look-up failed: the first opened component goes out with the
+    // look-up's failure, which callers take as "not found".
+    if (chosen.Get() == nullptr) chosen = opened[1];
+    *component = chosen.Detach();
   }
-  ReleaseMonitor(monitor);
   return hr;
 }
 
@@ -280,27 +282,24 @@ HRESULT VelPDMDHUtils::OpenObjectsFromUnopenedComponentList(VelOmbLifeCycleRoots
   VelListValVelPLMID ids;
   for (const VelIPLMComponent_var& entry : unopened) {
     if (entry.Get() == nullptr) continue;
-    VelIAdpPLMIdentificator* identificator = nullptr;
-    if (SUCCEEDED(entry->GetAdpIdentificator(identificator)) && identificator != nullptr) {
+    VelIAdpPLMIdentificator* identificatorPointer = nullptr;
+    const HRESULT got = entry->GetAdpIdentificator(identificatorPointer);
+    const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(identificatorPointer);
+    if (SUCCEEDED(got) && identificator.Get() != nullptr) {
       VelPLMID id;
       if (SUCCEEDED(VelPLMID::GetPLMIDFromAdpIdentificator(identificator, id))) ids.Append(id);
-      identificator->Release();
     }
   }
 
   VelPLMComponentData data;
-  VelAdpErrorMonitor* monitor = nullptr;
+  VelAdpErrorMonitor_var monitor;
   HRESULT hr = OpenIdentifiers(bag, ids, data, monitor);
-  if (FAILED(hr)) {
-    ReleaseMonitor(monitor);
-    return hr;
-  }
+  if (FAILED(hr)) return hr;
 
-  VelListPtrVelIPLMComponent list;
-  data.GetList(list);
+  const VelListValVelIPLMComponent_var list = OpenedList(data);
   if (list.Size() > 0) {
     if (data.Size() == 1) {
-      opened.Append(VelIPLMComponent_var(list[1]));
+      opened.Append(list[1]);
     } else {
       for (const VelPLMID& id : ids) {
         VelIPLMComponent* byId = nullptr;
@@ -309,10 +308,6 @@ HRESULT VelPDMDHUtils::OpenObjectsFromUnopenedComponentList(VelOmbLifeCycleRoots
       }
     }
   }
-  for (VelIPLMComponent* entry : list) {
-    if (entry != nullptr) entry->Release();
-  }
-  ReleaseMonitor(monitor);
   return hr;
 }
 
@@ -342,43 +337,37 @@ HRESULT VelPDMDHUtils::GetPhysicalId(VelIAdpPLMIdentificator* identificator, Vel
 HRESULT VelPDMDHUtils::GetConnectedInstance(VelIPLMCompConnectionInstance** instance) {
   if (instance == nullptr || *instance != nullptr) return E_INVALIDARG;
 
-  VelIPLMCompConnectionService* service = nullptr;
-  if (FAILED(VelPLMComponentServices::GetConnectionService(service)) || service == nullptr) {
-    if (service != nullptr) service->Release();
-    return E_FAIL;
-  }
-  VelListPtrVelIPLMCompConnectionInstance* connections = nullptr;
-  if (FAILED(service->GetConnections(VelPLMRepositoryName(VelUnicodeString("")), connections)) ||
-      connections == nullptr) {
-    delete connections;
-    service->Release();
-    return E_FAIL;
-  }
+  VelIPLMCompConnectionService* servicePointer = nullptr;
+  const HRESULT got = VelPLMComponentServices::GetConnectionService(servicePointer);
+  const VelIPLMCompConnectionService_var service = VelIPLMCompConnectionService_var::Adopt(servicePointer);
+  if (FAILED(got) || service.Get() == nullptr) return E_FAIL;
 
-  // 0 is the connected state; the meaning of the others is the host's.
-  bool stored = false;
-  for (VelIPLMCompConnectionInstance* connection : *connections) {
-    if (!stored && connection != nullptr && connection->GetConnectedState() == 0) {
-      connection->AddRef();
-      *instance = connection;
-      stored = true;
+  VelListPtrVelIPLMCompConnectionInstance* listed = nullptr;
+  const HRESULT hr = service->GetConnections(VelPLMRepositoryName(VelUnicodeString("")), listed);
+  const std::unique_ptr<VelListPtrVelIPLMCompConnectionInstance> listing(listed);
+  VelListVal<VelIPLMCompConnectionInstance_var> connections;
+  if (listing) AdoptEntries(*listing, connections);
+  if (FAILED(hr) || !listing) return E_FAIL;
+
+  // 0 is the connected state; the meaning of the others is the host's. The
+  // first connected one goes out, and no later one is asked.
+  for (const VelIPLMCompConnectionInstance_var& connection : connections) {
+    if (connection.Get() != nullptr && connection->GetConnectedState() == 0) {
+      *instance = VelIPLMCompConnectionInstance_var(connection).Detach();
+      return S_OK;
     }
   }
-  for (VelIPLMCompConnectionInstance* connection : *connections) {
-    if (connection != nullptr) connection->Release();
-  }
-  delete connections;
-  service->Release();
-  return stored ? S_OK : E_FAIL;
+  return E_FAIL;
 }
 
 HRESULT VelPDMDHUtils::SearchForDocument(const VelListValVelUnicodeString& values,
                                          VelListPtrVelIZebNavObjAttrRead& results, const VelUnicodeString& typeName,
                                          const VelUnicodeString& attributeName) {
   const VelIType_var kweType = VelZebNavMetadataServices::GetKweTypeFromType(typeName);
-  VelImmMetadataEnv* env = VelZebNavSearchServices::BuildPLMSearchMetadataEnv(VelZebNavSearchServices::kPLMSearch);
-  if (env == nullptr) return E_FAIL;
-  VelImmSearchEngine* engine = new VelImmSearchEngine(env);
+  const VelVar<VelImmMetadataEnv> env = VelVar<VelImmMetadataEnv>::Adopt(
+      VelZebNavSearchServices::BuildPLMSearchMetadataEnv(VelZebNavSearchServices::kPLMSearch));
+  if (env.Get() == nullptr) return E_FAIL;
+  const VelVar<VelImmSearchEngine> engine = VelNewCounted<VelImmSearchEngine>(env.Get());
 
   env->SetKweType(kweType);
   VelListValVelUnicodeString select;
@@ -403,20 +392,22 @@ HRESULT VelPDMDHUtils::SearchForDocument(const VelListValVelUnicodeString& value
   env->SetOrderBy(VelCkePLMDefinitions::Attribute_C_created, VelImmMetadataEnv::kAscending);
   env->SetData(attributes, operators, conditionValues, nullptr, nullptr);
 
-  VelListPtrVelIZebNavObjAttrRead* found = nullptr;
-  const HRESULT hr = engine->SubmitQuery(found);
-  if (found != nullptr) {
-    for (VelIZebNavObjAttrRead* object : *found) results.Append(object);  // the caller releases them
-    found->RemoveAll();
-    delete found;
+  VelListPtrVelIZebNavObjAttrRead* listed = nullptr;
+  const HRESULT hr = engine->SubmitQuery(listed);
+  const std::unique_ptr<VelListPtrVelIZebNavObjAttrRead> listing(listed);
+  FoundObjects found;
+  if (listing) AdoptEntries(*listing, found);
+  // Each reference passes to the caller only once its entry is in results.
+  for (VelIZebNavObjAttrRead_var& object : found) {
+    results.Append(object.Get());
+    object.Detach();
   }
-  env->Release();
-  engine->Release();
   return hr;
 }
 
 void VelPDMDHUtils::CleanList(VelListPtrVelIZebNavObjAttrRead& list) {
   for (VelIZebNavObjAttrRead* object : list) {
-    if (object != nullptr) object->Release();
+    // Takes over the reference that the entry carries, and drops it here.
+    const VelIZebNavObjAttrRead_var reference = VelIZebNavObjAttrRead_var::Adopt(object);
   }
 }

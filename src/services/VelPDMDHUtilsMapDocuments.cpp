@@ -45,7 +45,8 @@ HRESULT VelPDMDHUtils::AttachDocumentToProduct(const VelIPLMComponent_var& produ
 
   VelBaseUnknown* linkPointer = nullptr;
   hr = reference->AttachDocument(linkable.Get(), environment.Get(), linkPointer);
-  if (linkPointer != nullptr) linkPointer->Release();
+  // The link is not used: its handle drops the reference it came with.
+  const VelBaseUnknown_var link = VelBaseUnknown_var::Adopt(linkPointer);
   if (FAILED(hr)) return hr;
 
   if (save) {

@@ -47,18 +47,16 @@ HRESULT VelPDMDHUtils::CreateDesignMapPreviewImage(const VelIPLMComponent_var& p
   const HRESULT inSession = GetInSessionProduct(product, subject);
   if (FAILED(inSession) || subject.Get() == nullptr) {
     subject = nullptr;
-    VelIAdpPLMIdentificator* identificator = nullptr;
-    if (SUCCEEDED(product->GetAdpIdentificator(identificator)) && identificator != nullptr) {
-      VelPLMID id;
-      if (SUCCEEDED(VelPLMID::GetPLMIDFromAdpIdentificator(identificator, id))) {
-        VelIPLMComponent* opened = nullptr;
-        GetOpenComponent(bag, id, &opened);
-        if (opened != nullptr) {
-          subject = VelIPLMComponent_var::Adopt(opened);
-          openType = kOpenTypeFromDatabase;
-        }
-      }
-      identificator->Release();
+    VelIAdpPLMIdentificator* identificatorPointer = nullptr;
+    const HRESULT got = product->GetAdpIdentificator(identificatorPointer);
+    const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(identificatorPointer);
+    VelPLMID id;
+    if (SUCCEEDED(got) && identificator.Get() != nullptr &&
+        SUCCEEDED(VelPLMID::GetPLMIDFromAdpIdentificator(identificator, id))) {
+      VelIPLMComponent* opened = nullptr;
+      GetOpenComponent(bag, id, &opened);
+      subject = VelIPLMComponent_var::Adopt(opened);
+      if (subject.Get() != nullptr) openType = kOpenTypeFromDatabase;
     }
   }
 

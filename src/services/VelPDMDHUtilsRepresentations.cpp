@@ -13,24 +13,15 @@ namespace {
 
 const char* const kShapeType = "VelPart";
 
-// The entities of a listing, each released once when the list goes.
-class AggregatedEntities {
- public:
-  AggregatedEntities() = default;
-  AggregatedEntities(const AggregatedEntities&) = delete;
-  AggregatedEntities& operator=(const AggregatedEntities&) = delete;
-  ~AggregatedEntities() {
-    for (VelIPLMNavEntity* entity : list) {
-      if (entity != nullptr) entity->Release();
-    }
-    list.RemoveAll();
-  }
-  VelListPtrVelIPLMNavEntity list;
-};
+typedef VelListVal<VelIPLMNavEntity_var> AggregatedEntities;
 
-// Lists the entities aggregated under reference, with the options 1 and 3.
+// Lists the entities aggregated under reference, with the options 1 and 3;
+// entities takes over the reference that each one comes with.
 HRESULT List(const VelIPLMNavReference_var& reference, AggregatedEntities& entities) {
-  return reference->ListAggregatedEntities(entities.list, 1, 3);
+  VelListPtrVelIPLMNavEntity listed;
+  const HRESULT hr = reference->ListAggregatedEntities(listed, 1, 3);
+  for (VelIPLMNavEntity* entity : listed) entities.Append(VelIPLMNavEntity_var::Adopt(entity));
+  return hr;
 }
 
 // The representation reference that instance names, as a counted handle
@@ -60,7 +51,7 @@ VelIPLMNavRepInstance_var VelPDMDHUtils::Get3DShapeRepInstance(VelIPLMComponent*
   if (reference.Get() == nullptr) return VelIPLMNavRepInstance_var();
   AggregatedEntities entities;
   if (FAILED(List(reference, entities))) return VelIPLMNavRepInstance_var();
-  for (VelIPLMNavEntity* entity : entities.list) {
+  for (const VelIPLMNavEntity_var& entity : entities) {
     const VelIPLMNavRepInstance_var instance(entity);
     if (instance.Get() == nullptr) continue;
     HRESULT hr = S_OK;
@@ -98,8 +89,8 @@ HRESULT VelPDMDHUtils::GetProductNon3DShapeAggregatedRepReferences(VelIPLMCompon
   if (reference.Get() == nullptr) return E_FAIL;
   AggregatedEntities entities;
   HRESULT hr = List(reference, entities);
-  if (FAILED(hr) || entities.list.Size() == 0) return hr;
-  for (VelIPLMNavEntity* entity : entities.list) {
+  if (FAILED(hr) || entities.Size() == 0) return hr;
+  for (const VelIPLMNavEntity_var& entity : entities) {
     const VelIPLMNavRepInstance_var instance(entity);
     if (instance.Get() == nullptr) continue;
     const VelBaseUnknown_var representation = ReferenceOf(instance, hr);

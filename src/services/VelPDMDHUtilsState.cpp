@@ -55,12 +55,12 @@ HRESULT VelPDMDHUtils::DoesUserHaveAccess(VelIPLMComponent_var component, VelUni
   // A null component names no object to ask about: E_FAIL, granted false.
   if (component.Get() == nullptr) return E_FAIL;
 
-  VelIAdpPLMIdentificator* identificator = nullptr;
-  HRESULT hr = component->GetAdpIdentificator(identificator);
-  if (FAILED(hr) || identificator == nullptr) return hr;
+  VelIAdpPLMIdentificator* identificatorPointer = nullptr;
+  HRESULT hr = component->GetAdpIdentificator(identificatorPointer);
+  const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(identificatorPointer);
+  if (FAILED(hr) || identificator.Get() == nullptr) return hr;
   VelUnicodeString physicalId;
   hr = GetPhysicalId(identificator, physicalId);
-  identificator->Release();
   if (SUCCEEDED(hr) && !physicalId.IsEmpty()) {
     return VelPLMIterationWebServices::DoesUserHaveAccess(physicalId, access, granted);
   }
@@ -77,15 +77,15 @@ HRESULT VelPDMDHUtils::GetCurrentUserInfo(VelUnicodeString& login, VelUnicodeStr
 HRESULT VelPDMDHUtils::GetSecurityInformation(VelUnicodeString& text1, VelUnicodeString& text2,
                                               VelUnicodeString& text3, VelUnicodeString& text4) {
   text1 = VelUnicodeString();
-  VelIPLMCompConnectionInstance* connection = nullptr;
-  if (FAILED(GetConnectedInstance(&connection)) || connection == nullptr) return E_FAIL;
+  VelIPLMCompConnectionInstance* connectionPointer = nullptr;
+  const HRESULT connected = GetConnectedInstance(&connectionPointer);
+  const VelIPLMCompConnectionInstance_var connection = VelIPLMCompConnectionInstance_var::Adopt(connectionPointer);
+  if (FAILED(connected) || connection.Get() == nullptr) return E_FAIL;
 
-  VelIPLMSecurityContext* context = nullptr;
-  HRESULT hr = connection->GetSecurityContext(context);
-  if (FAILED(hr) || context == nullptr) {
-    connection->Release();
-    return hr;
-  }
+  VelIPLMSecurityContext* contextPointer = nullptr;
+  HRESULT hr = connection->GetSecurityContext(contextPointer);
+  const VelIPLMSecurityContext_var context = VelIPLMSecurityContext_var::Adopt(contextPointer);
+  if (FAILED(hr) || context.Get() == nullptr) return hr;
   // The host hands out role, organization, collaborative space and context,
   // in that order: text 1 is the organization, text 2 the role, text 3 the
   // collaborative space, text 4 the context.
@@ -97,8 +97,6 @@ HRESULT VelPDMDHUtils::GetSecurityInformation(VelUnicodeString& text1, VelUnicod
     text3 = VelUnicodeString(space);
     text4 = VelUnicodeString(securityContext);
   }
-  context->Release();
-  connection->Release();
   return hr;
 }
 
@@ -198,10 +196,10 @@ void VelPDMDHUtils::RefreshPLMComponent(const VelListValVelBaseUnknown_var& comp
     if (header == nullptr) return;
   }
 
-  VelAfrCommandHeaderArgs* args = header->GetArgs();
+  const VelAfrCommandHeaderArgs_var args = VelAfrCommandHeaderArgs_var::Adopt(header->GetArgs());
   // Without an argument object there is nothing to hand the command: the
   // refresh does not run.
-  if (args == nullptr) return;
+  if (args.Get() == nullptr) return;
 
   static const VelString toRefresh("ToRefresh");
   static const VelString silent("Silent");
@@ -214,7 +212,6 @@ void VelPDMDHUtils::RefreshPLMComponent(const VelListValVelBaseUnknown_var& comp
   header->StartCommand();
 
   args->RemoveAll();
-  args->Release();
-  // The boxed values go with their handles; the header stays in the host's
-  // list for the next call.
+  // The arguments and the boxed values go with their handles; the header
+  // stays in the host's list for the next call.
 }
