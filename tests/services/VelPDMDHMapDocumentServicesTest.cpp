@@ -232,7 +232,7 @@ TEST_F(MapDocumentServicesTest, FindingFailsForANullProductAndAFailedListing) {
 
   const std::string product = MakeProduct("listing");
   MakeDocument("ConceptMap_1.txt", "{}", product);
-  VelPLMFaults::Arm("ListDocuments", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::ListDocuments, E_FAIL);
   EXPECT_EQ(Services().FindMapDocument(Component(product), document), E_FAIL);
   EXPECT_EQ(document.Get(), nullptr);
 }
@@ -273,11 +273,11 @@ TEST_F(MapDocumentServicesTest, ReadingAProductWithoutMapGivesSFalseAndEmptyText
 TEST_F(MapDocumentServicesTest, AFailedCopyOrFileNameGivesEFailWithNoLocalPath) {
   const std::string product = MakeProduct("copy");
   MakeDocument("ConceptMap_5.txt", "{}", product);
-  for (const char* service : {"CopyFileTo", "GetFileName"}) {
-    SCOPED_TRACE(service);
+  for (VelPLMFaultPoint service : {VelPLMFaultPoint::CopyFileTo, VelPLMFaultPoint::GetFileName}) {
+    SCOPED_TRACE(VelPLMFaults::Name(service));
     Services().LocalMapFilePath = "stale";
     // FindMapDocument asks for file names too: fail the second call only.
-    VelPLMFaults::Arm(service, E_FAIL, 1, std::string(service) == "GetFileName" ? 1 : 0);
+    VelPLMFaults::Arm(service, E_FAIL, 1, service == VelPLMFaultPoint::GetFileName ? 1 : 0);
     VelUnicodeString text("kept"), stamp;
     EXPECT_EQ(Services().ReadMapDocument(Component(product), text, stamp), E_FAIL);
     EXPECT_EQ(text, VelUnicodeString("kept"));
@@ -458,17 +458,17 @@ TEST_F(MapDocumentServicesTest, FailuresOfTheReservationAreReported) {
   const std::string product = MakeProduct("faults");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
   const struct {
-    const char* service;
+    VelPLMFaultPoint service;
     int skip;
     HRESULT checkOut;  // CheckOutMapDocument's result
     HRESULT save;      // SaveMapDocument's result
   } cases[] = {
-      {"ReserveAndCopyFileTo", 0, E_FAIL, E_FAIL},
-      {"GetAttributeValues", 0, E_FAIL, kArmed},  // the first read: returned as is by the save
-      {"GetAttributeValues", 1, E_FAIL, E_FAIL},          // the read after the reservation
+      {VelPLMFaultPoint::ReserveAndCopyFileTo, 0, E_FAIL, E_FAIL},
+      {VelPLMFaultPoint::GetAttributeValues, 0, E_FAIL, kArmed},  // the first read: returned as is by the save
+      {VelPLMFaultPoint::GetAttributeValues, 1, E_FAIL, E_FAIL},  // the read after the reservation
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.service) + " after " + std::to_string(c.skip));
+    SCOPED_TRACE(std::string(VelPLMFaults::Name(c.service)) + " after " + std::to_string(c.skip));
     VelPLMFaults::Arm(c.service, kArmed, 1, c.skip);
     EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), c.checkOut);
     VelPLMFaults::Clear();
@@ -487,7 +487,7 @@ TEST_F(MapDocumentServicesTest, FailuresOfTheReservationAreReported) {
 TEST_F(MapDocumentServicesTest, AFailedFinalSaveIsTheSavesResult) {
   const std::string product = MakeProduct("final");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
-  VelPLMFaults::Arm("SaveDocument", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SaveDocument, E_FAIL);
   VelUnicodeString stamp("kept");
   EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), E_FAIL);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
@@ -496,7 +496,7 @@ TEST_F(MapDocumentServicesTest, AFailedFinalSaveIsTheSavesResult) {
 
 TEST_F(MapDocumentServicesTest, AFailedCreationLeavesTheLocalFileAndNoDocument) {
   const std::string product = MakeProduct("creation");
-  VelPLMFaults::Arm("CreatePLMDmtDocumentFromFile", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, E_FAIL);
   VelIPLMDmtDocument_var document;
   VelUnicodeString stamp("kept");
   EXPECT_EQ(Services().CreateMapDocument(Component(product), "{\"a\":1}", document, stamp), E_FAIL);
@@ -509,7 +509,7 @@ TEST_F(MapDocumentServicesTest, AFailedCreationLeavesTheLocalFileAndNoDocument) 
 
 TEST_F(MapDocumentServicesTest, AFailedAttachAfterCreationHandsTheDocumentOutAndDeletesTheFile) {
   const std::string product = MakeProduct("attach-fails");
-  VelPLMFaults::Arm("AttachDocument", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::AttachDocument, E_FAIL);
   VelIPLMDmtDocument_var document;
   VelUnicodeString stamp("kept");
   EXPECT_EQ(Services().CreateMapDocument(Component(product), "{\"a\":1}", document, stamp), E_FAIL);
@@ -592,7 +592,7 @@ TEST_F(MapDocumentServicesTest, TheModificationStampOfTheMapDocument) {
   EXPECT_EQ(Services().GetMapDocumentModificationStamp(VelIPLMComponent_var(), stamp), E_FAIL);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
 
-  VelPLMFaults::Arm("GetValueAsString", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_FAIL);
   EXPECT_EQ(Services().GetModificationStamp(Document(map), stamp), E_FAIL);
   EXPECT_EQ(stamp, VelUnicodeString());
   EXPECT_EQ(Services().GetModificationStamp(VelIPLMDmtDocument_var(), stamp), E_FAIL);
@@ -636,23 +636,25 @@ TEST_F(MapDocumentServicesTest, AttachDocumentToProductReportsEachFailingStep) {
   EXPECT_EQ(VelPDMDHUtils::AttachDocumentToProduct(Component(product), nullptr, true), E_FAIL);
   EXPECT_EQ(VelPDMDHUtils::AttachDocumentToProduct(VelIPLMComponent_var(), document.Get(), true), E_FAIL);
   const struct {
-    const char* service;
+    VelPLMFaultPoint service;
     HRESULT result;
-  } faults[] = {{"GetSessionHelpers", E_FAIL}, {"GetCurrentEnvironment", E_FAIL}, {"AttachDocument", kArmed},
-                {"Save", kArmed}};
+  } faults[] = {{VelPLMFaultPoint::GetSessionHelpers, E_FAIL},
+                {VelPLMFaultPoint::GetCurrentEnvironment, E_FAIL},
+                {VelPLMFaultPoint::AttachDocument, kArmed},
+                {VelPLMFaultPoint::Save, kArmed}};
   for (const auto& f : faults) {
-    SCOPED_TRACE(f.service);
+    SCOPED_TRACE(VelPLMFaults::Name(f.service));
     VelPLMFaults::Arm(f.service, f.result);
     EXPECT_EQ(VelPDMDHUtils::AttachDocumentToProduct(Component(product), document.Get(), true), f.result);
     VelPLMFaults::Clear();
-    if (std::string(f.service) != "Save") {
+    if (f.service != VelPLMFaultPoint::Save) {
       EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
     }
     Store().DetachDocument(product, documentId);
   }
   // Without the save the link is made all the same (links are written at
   // once by this host).
-  VelPLMFaults::Arm("Save", E_FAIL, -1);
+  VelPLMFaults::Arm(VelPLMFaultPoint::Save, E_FAIL, -1);
   EXPECT_EQ(VelPDMDHUtils::AttachDocumentToProduct(Component(product), document.Get(), false), S_OK);
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{documentId});
 }
@@ -662,7 +664,7 @@ TEST_F(MapDocumentServicesTest, DetachDocumentFromProductRefusesNullsAndReportsT
   const std::string map = MakeDocument("ConceptMap_5.txt", "{}", product);
   EXPECT_EQ(VelPDMDHUtils::DetachDocumentFromProduct(Component(product), VelIPLMDmtDocument_var()), E_FAIL);
   EXPECT_EQ(VelPDMDHUtils::DetachDocumentFromProduct(VelIPLMComponent_var(), Document(map)), E_FAIL);
-  VelPLMFaults::Arm("DetachDocument", kArmed);
+  VelPLMFaults::Arm(VelPLMFaultPoint::DetachDocument, kArmed);
   EXPECT_EQ(VelPDMDHUtils::DetachDocumentFromProduct(Component(product), Document(map)), kArmed);
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{map});
   VelPLMFaults::Clear();
@@ -693,7 +695,7 @@ TEST_F(MapDocumentServicesTest, CreateAndSaveDocumentFromFilesSetsTheSixAttribut
   EXPECT_EQ(Attribute(id, "V_IsCheckedOut"), "FALSE");
 
   EXPECT_EQ(VelPDMDHUtils::CreateAndSaveDocumentFromFiles(path, "t", "", "txt", "", nullptr), E_FAIL);
-  VelPLMFaults::Arm("CreatePLMDmtDocumentFromFile", kArmed);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, kArmed);
   document = nullptr;
   EXPECT_EQ(VelPDMDHUtils::CreateAndSaveDocumentFromFiles(path, "t", "", "txt", "", &document), kArmed);
   EXPECT_EQ(document, nullptr);

@@ -10,6 +10,7 @@
 #include "VelPLMFixture.h"
 #include "VelPLMSession.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -48,7 +49,7 @@ TEST_F(VelPDMDHUtilsAttributes, WritingTheValueJustReadStillReachesTheHost) {
   ASSERT_EQ(VelPDMDHUtils::GetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, title), S_OK);
   const std::string before = ObjectStamp(product);
   EXPECT_EQ(VelPDMDHUtils::SetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, title), S_OK);
-  EXPECT_EQ(VelPLMFaults::Calls("SetValueWithString"), 1);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::SetValueWithString), 1);
   EXPECT_NE(ObjectStamp(product), before);
   VelUnicodeString after;
   EXPECT_EQ(VelPDMDHUtils::GetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, after), S_OK);
@@ -61,31 +62,33 @@ TEST_F(VelPDMDHUtilsAttributes, FailuresLeaveTheValueAsItWas) {
     const char* name;
     VelIPLMComponent_var component;
     const char* attribute;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT hr;
   };
   const Case reads[] = {
-      {"no component", VelIPLMComponent_var(), VelCkePLMDefinitions::Attribute_Title, nullptr, E_FAIL},
-      {"unknown attribute", product, "no_such_attribute", nullptr, E_FAIL},
-      {"host failure", product, VelCkePLMDefinitions::Attribute_Title, "GetValueAsString", E_OUTOFMEMORY},
+      {"no component", VelIPLMComponent_var(), VelCkePLMDefinitions::Attribute_Title, std::nullopt, E_FAIL},
+      {"unknown attribute", product, "no_such_attribute", std::nullopt, E_FAIL},
+      {"host failure", product, VelCkePLMDefinitions::Attribute_Title, VelPLMFaultPoint::GetValueAsString,
+       E_OUTOFMEMORY},
   };
   for (const Case& c : reads) {
     SCOPED_TRACE(std::string("read: ") + c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, c.hr);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, c.hr);
     VelUnicodeString value("old");
     EXPECT_EQ(VelPDMDHUtils::GetPLMAttribute(c.component, c.attribute, value), c.hr);
     EXPECT_EQ(Text(value), "old");
   }
   const Case writes[] = {
-      {"no component", VelIPLMComponent_var(), VelCkePLMDefinitions::Attribute_Title, nullptr, E_FAIL},
-      {"read-only attribute", product, VelCkePLMDefinitions::Attribute_C_created, nullptr, E_FAIL},
-      {"host failure", product, VelCkePLMDefinitions::Attribute_Title, "SetValueWithString", E_OUTOFMEMORY},
+      {"no component", VelIPLMComponent_var(), VelCkePLMDefinitions::Attribute_Title, std::nullopt, E_FAIL},
+      {"read-only attribute", product, VelCkePLMDefinitions::Attribute_C_created, std::nullopt, E_FAIL},
+      {"host failure", product, VelCkePLMDefinitions::Attribute_Title, VelPLMFaultPoint::SetValueWithString,
+       E_OUTOFMEMORY},
   };
   for (const Case& c : writes) {
     SCOPED_TRACE(std::string("write: ") + c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, c.hr);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, c.hr);
     EXPECT_EQ(VelPDMDHUtils::SetPLMAttribute(c.component, c.attribute, "new"), c.hr);
   }
   VelUnicodeString title;
@@ -119,7 +122,7 @@ TEST_F(VelPDMDHUtilsAttributes, MaturityFallsBackToVMaturityUnlessTheFirstReadIs
       ASSERT_EQ(VelPDMDHUtils::SetPLMAttribute(product, VelCkePLMDefinitions::Attribute_V_maturity, c.vMaturity),
                 S_OK);
     }
-    if (c.faultedReads) VelPLMFaults::Arm("GetValueAsString", E_OUTOFMEMORY, c.faultedReads);
+    if (c.faultedReads) VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_OUTOFMEMORY, c.faultedReads);
     VelUnicodeString maturity("old");
     EXPECT_EQ(VelPDMDHUtils::GetProductMaturity(product, maturity), c.hr);
     EXPECT_EQ(Text(maturity), c.value);
@@ -146,7 +149,7 @@ TEST_F(VelPDMDHUtilsAttributes, DisplayNameIsTheTitleElseVNameElseEmpty) {
     VelIPLMComponent_var product = MakeProduct("bracket-" + std::string(c.name));
     ASSERT_EQ(VelPDMDHUtils::SetPLMAttribute(product, VelCkePLMDefinitions::Attribute_V_Name, "The V_Name"), S_OK);
     ASSERT_EQ(VelPDMDHUtils::SetPLMAttribute(product, VelCkePLMDefinitions::Attribute_Title, c.title), S_OK);
-    if (c.faultedReads) VelPLMFaults::Arm("GetValueAsString", E_FAIL, c.faultedReads);
+    if (c.faultedReads) VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_FAIL, c.faultedReads);
     EXPECT_EQ(Text(VelPDMDHUtils::GetProductDisplayName(product)), c.displayName);
   }
   VelIPLMComponent_var none;
@@ -182,20 +185,20 @@ TEST_F(VelPDMDHUtilsPosInfo, FailsWithTheNameEmptiedAndTheImageUntouched) {
   struct Case {
     const char* name;
     const char* login;
-    const char* fault;  // armed with E_OUTOFMEMORY
+    std::optional<VelPLMFaultPoint> fault;  // armed with E_OUTOFMEMORY
   };
   const Case cases[] = {
-      {"unknown login", "nobody", nullptr},
-      {"empty login", "", nullptr},
-      {"login in another case", "ADA", nullptr},
-      {"no access service", "ada", "GetPosAccessService"},
-      {"no person query service", "ada", "GetPersonQueryService"},
-      {"query fails", "ada", "QueryPersons"},
+      {"unknown login", "nobody", std::nullopt},
+      {"empty login", "", std::nullopt},
+      {"login in another case", "ADA", std::nullopt},
+      {"no access service", "ada", VelPLMFaultPoint::GetPosAccessService},
+      {"no person query service", "ada", VelPLMFaultPoint::GetPersonQueryService},
+      {"query fails", "ada", VelPLMFaultPoint::QueryPersons},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_OUTOFMEMORY);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_OUTOFMEMORY);
     VelUnicodeString name("old"), image("old");
     EXPECT_EQ(VelPDMDHUtils::GetPLMPosInfo(c.login, name, image), E_FAIL);
     EXPECT_EQ(Text(name), "");
@@ -206,7 +209,7 @@ TEST_F(VelPDMDHUtilsPosInfo, FailsWithTheNameEmptiedAndTheImageUntouched) {
 TEST_F(VelPDMDHUtilsPosInfo, TheResultIsThatOfTheNameRequest) {
   {
     SCOPED_TRACE("name request fails");
-    VelPLMFaults::Arm("GetPersonName", E_OUTOFMEMORY);
+    VelPLMFaults::Arm(VelPLMFaultPoint::GetPersonName, E_OUTOFMEMORY);
     VelUnicodeString name("old"), image("old");
     EXPECT_EQ(VelPDMDHUtils::GetPLMPosInfo("ada", name, image), E_OUTOFMEMORY);
     EXPECT_EQ(Text(name), "");
@@ -215,7 +218,7 @@ TEST_F(VelPDMDHUtilsPosInfo, TheResultIsThatOfTheNameRequest) {
   {
     SCOPED_TRACE("image request fails");
     VelPLMFaults::Clear();
-    VelPLMFaults::Arm("GetPersonImage", E_OUTOFMEMORY);
+    VelPLMFaults::Arm(VelPLMFaultPoint::GetPersonImage, E_OUTOFMEMORY);
     VelUnicodeString name("old"), image("old");
     EXPECT_EQ(VelPDMDHUtils::GetPLMPosInfo("ada", name, image), S_OK);
     EXPECT_EQ(Text(name), "Ada Byron");

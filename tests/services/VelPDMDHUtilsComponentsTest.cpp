@@ -9,6 +9,7 @@
 #include "VelOmbLifeCycleRootsBag.h"
 #include "VelPLMID.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ TEST_F(PDMDHComponentsTest, InSessionProductByComponentFailsWhenNothingMatches) 
 TEST_F(PDMDHComponentsTest, InSessionProductByComponentReturnsTheSessionsFailure) {
   const std::string product = MakeProduct("bolt");
   ASSERT_EQ(fixture.ShowProduct(product), S_OK);
-  VelPLMFaults::Arm("GetPLMComponentsInSession", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPLMComponentsInSession, E_OUTOFMEMORY);
   VelIPLMComponent_var found;
   EXPECT_EQ(VelPDMDHUtils::GetInSessionProduct(Component(product), found), E_OUTOFMEMORY);
   EXPECT_EQ(found.Get(), nullptr);
@@ -80,20 +81,20 @@ TEST_F(PDMDHComponentsTest, InSessionProductByIdentifierNeedsAWindow) {
   struct Case {
     const char* name;
     VelUnicodeString key;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
     std::string expectedId;
   } cases[] = {
-      {"shown in a window", ProductKey("bolt"), nullptr, S_OK, shown},
-      {"loaded but shown in no window", ProductKey("nut"), nullptr, E_FAIL, ""},
-      {"not in the session", ProductKey("washer"), nullptr, E_FAIL, ""},
-      {"other revision", ProductKey("bolt", "B"), nullptr, E_FAIL, ""},
-      {"window status unreadable", ProductKey("bolt"), "CheckObjectWindow", E_FAIL, ""},
+      {"shown in a window", ProductKey("bolt"), std::nullopt, S_OK, shown},
+      {"loaded but shown in no window", ProductKey("nut"), std::nullopt, E_FAIL, ""},
+      {"not in the session", ProductKey("washer"), std::nullopt, E_FAIL, ""},
+      {"other revision", ProductKey("bolt", "B"), std::nullopt, E_FAIL, ""},
+      {"window status unreadable", ProductKey("bolt"), VelPLMFaultPoint::CheckObjectWindow, E_FAIL, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_NOTIMPL);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_NOTIMPL);
     VelIPLMComponent_var found(Component(loaded));
     EXPECT_EQ(VelPDMDHUtils::GetInSessionProduct(c.key, "not read", found), c.expected);
     EXPECT_EQ(found.Get() ? IdOf(found.Get()) : std::string(), c.expectedId);
@@ -146,12 +147,12 @@ TEST_F(PDMDHComponentsTest, ComponentAndAdpIDFallsBackOnTheExternalIdentifier) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.failedSearches > 0) VelPLMFaults::Arm("SubmitQuery", E_FAIL, c.failedSearches);
+    if (c.failedSearches > 0) VelPLMFaults::Arm(VelPLMFaultPoint::SubmitQuery, E_FAIL, c.failedSearches);
     VelUnicodeString key = ProductKey("bolt");
     VelIPLMComponent_var component;
     VelIAdpPLMIdentificator* identificator = nullptr;
     EXPECT_EQ(VelPDMDHUtils::GetComponentAndAdpID(key, component, identificator), c.expected);
-    EXPECT_EQ(VelPLMFaults::Calls("SubmitQuery"), 2);
+    EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::SubmitQuery), 2);
     EXPECT_EQ(component.Get() ? IdOf(component.Get()) : std::string(), c.expected == S_OK ? product : "");
     if (identificator) identificator->Release();
   }
@@ -210,7 +211,7 @@ TEST_F(PDMDHComponentsTest, ListOfComponentsAppendsAfterTheCallersEntries) {
 
 TEST_F(PDMDHComponentsTest, ListOfComponentsReturnsTheSearchFailure) {
   MakeProduct("bolt");
-  VelPLMFaults::Arm("SubmitQuery", E_OUTOFMEMORY, 2);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SubmitQuery, E_OUTOFMEMORY, 2);
   VelListValVelUnicodeString keys{ProductKey("bolt"), ProductKey("nut")};
   VelListValVelIPLMComponent_var components;
   EXPECT_EQ(VelPDMDHUtils::GetListOfComponents(keys, components), E_OUTOFMEMORY);
@@ -237,19 +238,19 @@ TEST_F(PDMDHComponentsTest, OpenComponentFailures) {
   struct Case {
     const char* name;
     std::string id;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
   } cases[] = {
-      {"unknown object", std::string(32, 'a'), nullptr, E_INVALIDARG},
-      {"empty identifier", "", nullptr, E_INVALIDARG},
-      {"no error monitor", product, "CreateErrorMonitor", E_OUTOFMEMORY},
-      {"adding fails", product, "AddElements", E_OUTOFMEMORY},
-      {"opening fails", product, "CompleteAndOpen", E_OUTOFMEMORY},
+      {"unknown object", std::string(32, 'a'), std::nullopt, E_INVALIDARG},
+      {"empty identifier", "", std::nullopt, E_INVALIDARG},
+      {"no error monitor", product, VelPLMFaultPoint::CreateErrorMonitor, E_OUTOFMEMORY},
+      {"adding fails", product, VelPLMFaultPoint::AddElements, E_OUTOFMEMORY},
+      {"opening fails", product, VelPLMFaultPoint::CompleteAndOpen, E_OUTOFMEMORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_OUTOFMEMORY);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_OUTOFMEMORY);
     VelOmbLifeCycleRootsBag bag;
     VelPLMID id = PLMIDOf(c.id);
     VelIPLMComponent* opened = nullptr;
@@ -261,7 +262,7 @@ TEST_F(PDMDHComponentsTest, OpenComponentFailures) {
 
 TEST_F(PDMDHComponentsTest, OpenComponentHandsOutTheFirstOpenedWhenTheLookUpFails) {
   const std::string product = MakeProduct("bolt");
-  VelPLMFaults::Arm("GetComponent", E_NOTIMPL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetComponent, E_NOTIMPL);
   VelOmbLifeCycleRootsBag bag;
   VelPLMID id = PLMIDOf(product);
   VelIPLMComponent* opened = nullptr;
@@ -319,14 +320,14 @@ TEST_F(PDMDHComponentsTest, OpenUnopenedComponents) {
     VelListValVelIPLMComponent_var opened;
     EXPECT_EQ(VelPDMDHUtils::OpenObjectsFromUnopenedComponentList(bag, unopened, opened), c.expected);
     EXPECT_EQ(Ids(opened), c.ids);
-    EXPECT_EQ(VelPLMFaults::Calls("GetComponent"), c.lookUps);
+    EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::GetComponent), c.lookUps);
     EXPECT_EQ(bag.Size(), static_cast<int>(c.ids.size()));
   }
 }
 
 TEST_F(PDMDHComponentsTest, OpenUnopenedComponentsReturnsTheOpeningsFailure) {
   const std::string bolt = MakeProduct("bolt");
-  VelPLMFaults::Arm("CompleteAndOpen", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CompleteAndOpen, E_OUTOFMEMORY);
   VelListValVelIPLMComponent_var unopened{Component(bolt)};
   VelOmbLifeCycleRootsBag bag;
   VelListValVelIPLMComponent_var opened;
@@ -366,8 +367,9 @@ TEST_F(PDMDHComponentsTest, ConnectedInstance) {
   EXPECT_EQ(instance, held);
   instance->Release();
 
-  for (const char* fault : {"GetConnectionService", "GetConnections", "GetConnectedState"}) {
-    SCOPED_TRACE(fault);
+  for (VelPLMFaultPoint fault : {VelPLMFaultPoint::GetConnectionService, VelPLMFaultPoint::GetConnections,
+                                 VelPLMFaultPoint::GetConnectedState}) {
+    SCOPED_TRACE(VelPLMFaults::Name(fault));
     VelPLMFaults::Clear();
     VelPLMFaults::Arm(fault, E_NOTIMPL);
     instance = nullptr;
@@ -401,19 +403,19 @@ TEST_F(PDMDHComponentsTest, SearchForDocumentWithoutResults) {
     const char* name;
     VelListValVelUnicodeString values;
     VelUnicodeString type;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
   } cases[] = {
-      {"no value: no condition", {}, "DmProduct", nullptr, S_FALSE},
-      {"no match", {"nut"}, "DmProduct", nullptr, S_FALSE},
-      {"no search environment", {"bolt"}, "DmProduct", "BuildPLMSearchMetadataEnv", E_FAIL},
-      {"no type", {"bolt"}, "", nullptr, E_INVALIDARG},
-      {"the search fails", {"bolt"}, "DmProduct", "SubmitQuery", E_OUTOFMEMORY},
+      {"no value: no condition", {}, "DmProduct", std::nullopt, S_FALSE},
+      {"no match", {"nut"}, "DmProduct", std::nullopt, S_FALSE},
+      {"no search environment", {"bolt"}, "DmProduct", VelPLMFaultPoint::BuildPLMSearchMetadataEnv, E_FAIL},
+      {"no type", {"bolt"}, "", std::nullopt, E_INVALIDARG},
+      {"the search fails", {"bolt"}, "DmProduct", VelPLMFaultPoint::SubmitQuery, E_OUTOFMEMORY},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_OUTOFMEMORY);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_OUTOFMEMORY);
     VelListPtrVelIZebNavObjAttrRead results;
     EXPECT_EQ(VelPDMDHUtils::SearchForDocument(c.values, results, c.type, VelCkePLMDefinitions::Attribute_name),
               c.expected);

@@ -126,11 +126,11 @@ TEST_F(VelPDMDHUtilsIdParams, ReadsTheIdStampAndTitleOfAProductOnBothPaths) {
   for (const Path& path : kPaths) {
     SCOPED_TRACE(path.name);
     VelPLMFaults::Clear();
-    if (path.firstFails) VelPLMFaults::Arm("GetValueAsString", E_OUTOFMEMORY);
+    if (path.firstFails) VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_OUTOFMEMORY);
     VelUnicodeString id, stamp, title;
     EXPECT_EQ(VelPDMDHUtils::GetDesignMapIDParams(product, id, stamp, title), S_OK);
     // The second path reads nothing more through the knowledge services.
-    EXPECT_EQ(VelPLMFaults::Calls("GetValueAsString"), path.firstFails ? 1 : 4);
+    EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::GetValueAsString), path.firstFails ? 1 : 4);
     EXPECT_EQ(Text(id), "DmProduct@@bracket-100@@B");
     EXPECT_FALSE(stamp.IsEmpty());
     EXPECT_EQ(Text(stamp), ObjectStamp(product));
@@ -147,7 +147,7 @@ TEST_F(VelPDMDHUtilsIdParams, AnEmptyNameGivesWayToTheExternalIdAndAnEmptyTitleT
   for (const Path& path : kPaths) {
     SCOPED_TRACE(path.name);
     VelPLMFaults::Clear();
-    if (path.firstFails) VelPLMFaults::Arm("GetValueAsString", E_FAIL);
+    if (path.firstFails) VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_FAIL);
     VelUnicodeString id, stamp, title("old");
     EXPECT_EQ(VelPDMDHUtils::GetDesignMapIDParams(product, id, stamp, title), S_OK);
     EXPECT_EQ(Text(id), "DmProduct@@PRD-0042@@B");
@@ -159,7 +159,7 @@ TEST_F(VelPDMDHUtilsIdParams, AnUnreadableNameGivesWayToTheExternalId) {
   const VelIPLMComponent_var product = MakeProduct("bracket-100", "Wall bracket");
   Write(product, VelCkePLMDefinitions::Attribute_PLM_ExternalID, "PRD-0042");
   // The stamp read passes, the name read fails.
-  VelPLMFaults::Arm("GetValueAsString", E_FAIL, 1, 1);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_FAIL, 1, 1);
   VelUnicodeString id, stamp, title;
   EXPECT_EQ(VelPDMDHUtils::GetDesignMapIDParams(product, id, stamp, title), S_OK);
   EXPECT_EQ(Text(id), "DmProduct@@PRD-0042@@B");
@@ -183,7 +183,7 @@ TEST_F(VelPDMDHUtilsIdParams, AMissingFieldFailsOnBothPathsAndLeavesTheIdAlone) 
       const VelIPLMComponent_var product = MakeProduct(std::string("p-") + c.name + path.name, "T");
       Write(product, c.attribute, "");
       if (c.second) Write(product, c.second, "");
-      if (path.firstFails) VelPLMFaults::Arm("GetValueAsString", E_FAIL);
+      if (path.firstFails) VelPLMFaults::Arm(VelPLMFaultPoint::GetValueAsString, E_FAIL);
       VelUnicodeString id("old"), stamp, title;
       EXPECT_EQ(VelPDMDHUtils::GetDesignMapIDParams(product, id, stamp, title), E_FAIL);
       EXPECT_EQ(Text(id), "old");

@@ -162,7 +162,7 @@ TEST_F(PreviewImageTest, NothingIsWrittenWithoutAPictureOrWhenThePreviewFails) {
   EXPECT_EQ(Preview(Component(bare), "bare_1.png", created), S_OK);  // no 3D shape: no picture
   EXPECT_FALSE(created);
 
-  VelPLMFaults::Arm("GetBest2DComparePreview", kArmed);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetBest2DComparePreview, kArmed);
   created = true;
   EXPECT_EQ(Preview(Component(shaped), "shaped_1.png", created), kArmed);
   EXPECT_FALSE(created);

@@ -162,7 +162,7 @@ TEST_F(VelPDMDHUtilsRepresentations, HostFailuresOnTheWay) {
   const VelIPLMComponent_var product = MakeProduct("bracket", true, {Representation("drawing", "Drawing", false)});
   struct Case {
     const char* name;
-    const char* fault;  // its call number skip + 1 fails with E_OUTOFMEMORY
+    VelPLMFaultPoint fault;  // its call number skip + 1 fails with E_OUTOFMEMORY
     int skip;
     bool shapeFound;
     HRESULT othersResult;
@@ -170,15 +170,15 @@ TEST_F(VelPDMDHUtilsRepresentations, HostFailuresOnTheWay) {
     bool drawingListed;
   };
   const Case cases[] = {
-      {"listing fails", "ListAggregatedEntities", 0, false, E_OUTOFMEMORY, false, false},
+      {"listing fails", VelPLMFaultPoint::ListAggregatedEntities, 0, false, E_OUTOFMEMORY, false, false},
       // The shape's reference does not come back: it is skipped, and the scan
       // goes on to the drawing, which is no shape.
-      {"shape reference request fails", "GetRepReference", 0, false, S_OK, false, true},
+      {"shape reference request fails", VelPLMFaultPoint::GetRepReference, 0, false, S_OK, false, true},
       // The result is that of the last reference request.
-      {"drawing reference request fails", "GetRepReference", 1, true, E_OUTOFMEMORY, false, false},
+      {"drawing reference request fails", VelPLMFaultPoint::GetRepReference, 1, true, E_OUTOFMEMORY, false, false},
       // A shape that does not answer yes is not the 3D shape: it is listed.
-      {"shape cannot say it is physical", "IsPhysical", 0, false, S_OK, true, true},
-      {"shape cannot say its type", "GetRepresentationType", 0, false, S_OK, true, true},
+      {"shape cannot say it is physical", VelPLMFaultPoint::IsPhysical, 0, false, S_OK, true, true},
+      {"shape cannot say its type", VelPLMFaultPoint::GetRepresentationType, 0, false, S_OK, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

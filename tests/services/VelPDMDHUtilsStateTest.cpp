@@ -11,6 +11,7 @@
 #include "VelIPLMDmtDocument.h"
 #include "VelPLMConnection.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,17 @@ TEST_F(PDMDHStateTest, DirtyFlagsAreAppendedInItemOrder) {
   const std::string document = MakeDocument("notes");
   struct Case {
     const char* name;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     std::vector<bool> expected;
   } cases[] = {
-      {"detected", nullptr, {true, true, false, false, false, true}},
-      {"detection fails: every flag false", "DetectDirtyComponents", {true, false, false, false, false, false}},
+      {"detected", std::nullopt, {true, true, false, false, false, true}},
+      {"detection fails: every flag false", VelPLMFaultPoint::DetectDirtyComponents,
+       {true, false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_FAIL);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_FAIL);
     VelListValVelBaseUnknown_var items{VelBaseUnknown_var(Component(dirty)), VelBaseUnknown_var(Component(clean)),
                                        VelBaseUnknown_var(Component(document)), VelBoxingOfint::Box(7),
                                        VelBaseUnknown_var(Component(dirty))};
@@ -70,10 +72,10 @@ TEST_F(PDMDHStateTest, DirtyFlagsEdgeCases) {
   EXPECT_EQ(Flags(flags), (std::vector<bool>{false, true}));
 
   VelListValVelBaseUnknown_var withNull{VelBaseUnknown_var(Component(MakeProduct("bolt"))), VelBaseUnknown_var()};
-  const int detections = VelPLMFaults::Calls("DetectDirtyComponents");
+  const int detections = VelPLMFaults::Calls(VelPLMFaultPoint::DetectDirtyComponents);
   EXPECT_EQ(VelPDMDHUtils::AreComponentsDirty(withNull, flags), E_FAIL);
   EXPECT_EQ(Flags(flags), (std::vector<bool>{false, true}));
-  EXPECT_EQ(VelPLMFaults::Calls("DetectDirtyComponents"), detections) << "the host is not asked";
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::DetectDirtyComponents), detections) << "the host is not asked";
 }
 
 // ---- DoesUserHaveAccess -------------------------------------------------------
@@ -86,20 +88,20 @@ TEST_F(PDMDHStateTest, UserAccess) {
     const char* name;
     std::string id;
     const char* access;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
     bool granted;
   } cases[] = {
-      {"read", product, "read", nullptr, S_OK, true},
-      {"write on a free product", product, "write", nullptr, S_OK, true},
-      {"write on a document another user holds", document, "write", nullptr, S_OK, false},
-      {"an unknown right", product, "delete", nullptr, S_OK, false},
-      {"the service fails", product, "read", "DoesUserHaveAccess", E_NOTIMPL, false},
+      {"read", product, "read", std::nullopt, S_OK, true},
+      {"write on a free product", product, "write", std::nullopt, S_OK, true},
+      {"write on a document another user holds", document, "write", std::nullopt, S_OK, false},
+      {"an unknown right", product, "delete", std::nullopt, S_OK, false},
+      {"the service fails", product, "read", VelPLMFaultPoint::DoesUserHaveAccess, E_NOTIMPL, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_NOTIMPL);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_NOTIMPL);
     bool granted = !c.granted;
     EXPECT_EQ(VelPDMDHUtils::DoesUserHaveAccess(Component(c.id), c.access, granted), c.expected);
     EXPECT_EQ(granted, c.granted);
@@ -122,7 +124,7 @@ TEST_F(PDMDHStateTest, CurrentUserInfo) {
 }
 
 TEST_F(PDMDHStateTest, CurrentUserInfoWithoutLoginWritesNoName) {
-  VelPLMFaults::Arm("GetCurrentUserId", E_NOTIMPL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetCurrentUserId, E_NOTIMPL);
   VelUnicodeString login("l"), name("n"), image("i");
   EXPECT_EQ(VelPDMDHUtils::GetCurrentUserInfo(login, name, image), E_NOTIMPL);
   EXPECT_EQ(login, VelUnicodeString("l"));
@@ -155,17 +157,17 @@ TEST_F(PDMDHStateTest, SecurityInformationOrdersTheHostsTexts) {
 
 TEST_F(PDMDHStateTest, CollabSpaceNameKeptWhenTheTextsCannotBeHad) {
   struct Case {
-    const char* fault;
+    VelPLMFaultPoint fault;
     HRESULT expected;
   } cases[] = {
-      {"GetConnectionService", E_FAIL},
-      {"GetConnections", E_FAIL},
-      {"GetConnectedState", E_FAIL},
-      {"GetSecurityContext", E_FAIL},
-      {"GetSecurityTexts", E_OUTOFMEMORY},
+      {VelPLMFaultPoint::GetConnectionService, E_FAIL},
+      {VelPLMFaultPoint::GetConnections, E_FAIL},
+      {VelPLMFaultPoint::GetConnectedState, E_FAIL},
+      {VelPLMFaultPoint::GetSecurityContext, E_FAIL},
+      {VelPLMFaultPoint::GetSecurityTexts, E_OUTOFMEMORY},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
+    SCOPED_TRACE(VelPLMFaults::Name(c.fault));
     VelPLMFaults::Clear();
     VelPLMFaults::Arm(c.fault, c.expected);
     VelUnicodeString space("before");
@@ -188,7 +190,7 @@ TEST_F(PDMDHStateTest, ComponentNew) {
   struct Case {
     const char* name;
     std::string id;
-    std::vector<const char*> faults;
+    std::vector<VelPLMFaultPoint> faults;
     HRESULT expected;
     bool isNew;
   } cases[] = {
@@ -196,13 +198,14 @@ TEST_F(PDMDHStateTest, ComponentNew) {
       {"project reads as empty", emptyProject, {}, S_OK, false},
       {"no project: saved and unchanged", noProject, {}, S_OK, false},
       {"no project: changed since saved", dirty, {}, S_OK, true},
-      {"project unreadable: saved and unchanged", withProject, {"GetValueAsString"}, S_OK, false},
-      {"project and status unreadable", withProject, {"GetValueAsString", "GetTodoStatus"}, E_NOTIMPL, true},
+      {"project unreadable: saved and unchanged", withProject, {VelPLMFaultPoint::GetValueAsString}, S_OK, false},
+      {"project and status unreadable", withProject,
+       {VelPLMFaultPoint::GetValueAsString, VelPLMFaultPoint::GetTodoStatus}, E_NOTIMPL, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    for (const char* fault : c.faults) VelPLMFaults::Arm(fault, E_NOTIMPL);
+    for (VelPLMFaultPoint fault : c.faults) VelPLMFaults::Arm(fault, E_NOTIMPL);
     bool isNew = !c.isNew;
     EXPECT_EQ(VelPDMDHUtils::IsComponentNew(Component(c.id).Get(), isNew), c.expected);
     EXPECT_EQ(isNew, c.isNew);
@@ -217,7 +220,7 @@ TEST_F(PDMDHStateTest, CollabSpaceIsAlwaysWriteable) {
   bool writable = false;
   EXPECT_EQ(VelPDMDHUtils::IsCurrentCollabSpaceWriteable(writable), S_OK);
   EXPECT_TRUE(writable);
-  EXPECT_EQ(VelPLMFaults::Calls("GetConnectionService"), 0);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::GetConnectionService), 0);
 }
 
 // ---- IsItemLocked --------------------------------------------------------------
@@ -255,19 +258,20 @@ TEST_F(PDMDHStateTest, ItemLockedSetsNoFlagWhenItCannotTell) {
   struct Case {
     const char* name;
     VelBaseUnknown_var item;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
     const char* reservedBy;
   } cases[] = {
-      {"not a knowledge object", VelBoxingOfint::Box(1), nullptr, E_FAIL, ""},
-      {"null item", VelBaseUnknown_var(), nullptr, E_FAIL, ""},
-      {"the reservation cannot be read", VelBaseUnknown_var(Component(theirs)), "GetValueAsString", E_NOTIMPL, ""},
-      {"no current login", VelBaseUnknown_var(Component(theirs)), "GetCurrentUserId", S_OK, "grace"},
+      {"not a knowledge object", VelBoxingOfint::Box(1), std::nullopt, E_FAIL, ""},
+      {"null item", VelBaseUnknown_var(), std::nullopt, E_FAIL, ""},
+      {"the reservation cannot be read", VelBaseUnknown_var(Component(theirs)), VelPLMFaultPoint::GetValueAsString,
+       E_NOTIMPL, ""},
+      {"no current login", VelBaseUnknown_var(Component(theirs)), VelPLMFaultPoint::GetCurrentUserId, S_OK, "grace"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_NOTIMPL);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_NOTIMPL);
     bool byMe = true, byOther = true;
     VelUnicodeString reservedBy("before");
     EXPECT_EQ(VelPDMDHUtils::IsItemLocked(c.item, byMe, byOther, reservedBy), c.expected);
@@ -291,25 +295,25 @@ TEST_F(PDMDHStateTest, ProductAuthorizedInTheCurrentSpace) {
   struct Case {
     const char* name;
     std::string id;
-    const char* fault;
+    std::optional<VelPLMFaultPoint> fault;
     HRESULT expected;
     bool authorized;
     int spaceReads;
   } cases[] = {
-      {"no project: the space is not asked", none, nullptr, S_OK, true, 0},
-      {"the current space", here, nullptr, S_OK, true, 1},
-      {"another space", elsewhere, nullptr, S_OK, false, 1},
-      {"another space, read from the second attribute", second, nullptr, S_OK, false, 1},
-      {"the space cannot be read", here, "GetSecurityTexts", E_NOTIMPL, false, 1},
+      {"no project: the space is not asked", none, std::nullopt, S_OK, true, 0},
+      {"the current space", here, std::nullopt, S_OK, true, 1},
+      {"another space", elsewhere, std::nullopt, S_OK, false, 1},
+      {"another space, read from the second attribute", second, std::nullopt, S_OK, false, 1},
+      {"the space cannot be read", here, VelPLMFaultPoint::GetSecurityTexts, E_NOTIMPL, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     VelPLMFaults::Clear();
-    if (c.fault) VelPLMFaults::Arm(c.fault, E_NOTIMPL);
+    if (c.fault) VelPLMFaults::Arm(*c.fault, E_NOTIMPL);
     bool authorized = !c.authorized;
     EXPECT_EQ(VelPDMDHUtils::IsPrdAuthorizedInCurrentCS(Component(c.id), authorized), c.expected);
     EXPECT_EQ(authorized, c.authorized);
-    EXPECT_EQ(VelPLMFaults::Calls("GetConnectionService"), c.spaceReads);
+    EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::GetConnectionService), c.spaceReads);
   }
 
   bool authorized = true;
@@ -329,8 +333,9 @@ TEST_F(PDMDHStateTest, RefreshReloadsThroughOneHeader) {
     EXPECT_FALSE(Session().IsDirty(product));
     EXPECT_TRUE(Session().IsLoaded(product));
   }
-  EXPECT_EQ(VelPLMFaults::Calls("CreateCmdHdrArgs"), 1) << "the second call finds the first call's header";
-  EXPECT_EQ(VelPLMFaults::Calls("VelAuthCmdRefresh"), 2);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::CreateCmdHdrArgs), 1)
+      << "the second call finds the first call's header";
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::VelAuthCmdRefresh), 2);
 
   VelCommandHeader* header = VelCommandHeader::GetHeaderFromList("PLMRefresh", 0);
   ASSERT_NE(header, nullptr);
@@ -346,14 +351,14 @@ TEST_F(PDMDHStateTest, RefreshReloadsThroughOneHeader) {
 TEST_F(PDMDHStateTest, RefreshDoesNothingWithoutHeaderOrArguments) {
   const std::string product = MakeProduct("bolt");
   const VelListValVelBaseUnknown_var components{VelBaseUnknown_var(Component(product))};
-  for (const char* fault : {"CreateCmdHdrArgs", "GetArgs"}) {
-    SCOPED_TRACE(fault);
+  for (VelPLMFaultPoint fault : {VelPLMFaultPoint::CreateCmdHdrArgs, VelPLMFaultPoint::GetArgs}) {
+    SCOPED_TRACE(VelPLMFaults::Name(fault));
     VelPLMFaults::Clear();
     VelPLMFaults::Arm(fault, E_FAIL);
     Session().MarkDirty(product);
     VelPDMDHUtils::RefreshPLMComponent(components);
     EXPECT_TRUE(Session().IsDirty(product));
-    EXPECT_EQ(VelPLMFaults::Calls("VelAuthCmdRefresh"), 0);
+    EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::VelAuthCmdRefresh), 0);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "VelPLMFaults.h"
 
-#include <map>
+#include <array>
+#include <cstddef>
 #include <mutex>
 
 namespace {
@@ -11,10 +12,25 @@ struct Fault {
   int count = 0;  // -1: without end
 };
 
+struct Entry {
+  VelPLMFaultPoint point;
+  const char* name;
+  const char* meaning;
+};
+
+constexpr Entry kEntries[] = {
+#define VEL_PLM_FAULT_POINT_ENTRY(name, meaning) {VelPLMFaultPoint::name, #name, meaning},
+    VEL_PLM_FAULT_POINTS(VEL_PLM_FAULT_POINT_ENTRY)
+#undef VEL_PLM_FAULT_POINT_ENTRY
+};
+constexpr std::size_t kPointCount = sizeof(kEntries) / sizeof(kEntries[0]);
+
+std::size_t IndexOf(VelPLMFaultPoint point) { return static_cast<std::size_t>(point); }
+
 struct Registry {
   std::mutex mutex;
-  std::map<std::string, Fault> faults;
-  std::map<std::string, int> calls;
+  std::array<Fault, kPointCount> faults{};
+  std::array<int, kPointCount> calls{};
 };
 
 Registry& Faults() {
@@ -24,38 +40,65 @@ Registry& Faults() {
 
 }  // namespace
 
-void VelPLMFaults::Arm(const std::string& service, HRESULT result, int count, int skip) {
+void VelPLMFaults::Arm(VelPLMFaultPoint point, HRESULT result, int count, int skip) {
   Registry& r = Faults();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.faults[service] = Fault{result, skip, count};
+  r.faults[IndexOf(point)] = Fault{result, skip, count};
+}
+
+HRESULT VelPLMFaults::Arm(const std::string& name, HRESULT result, int count, int skip) {
+  VelPLMFaultPoint point;
+  if (!FromName(name, point)) return E_INVALIDARG;
+  Arm(point, result, count, skip);
+  return S_OK;
 }
 
 void VelPLMFaults::Clear() {
   Registry& r = Faults();
   std::lock_guard<std::mutex> lock(r.mutex);
-  r.faults.clear();
-  r.calls.clear();
+  r.faults.fill(Fault{});
+  r.calls.fill(0);
 }
 
-HRESULT VelPLMFaults::Check(const std::string& service) {
+HRESULT VelPLMFaults::Check(VelPLMFaultPoint point) {
   Registry& r = Faults();
   std::lock_guard<std::mutex> lock(r.mutex);
-  ++r.calls[service];
-  auto it = r.faults.find(service);
-  if (it == r.faults.end()) return S_OK;
-  Fault& f = it->second;
+  ++r.calls[IndexOf(point)];
+  Fault& f = r.faults[IndexOf(point)];
+  if (f.count == 0) return S_OK;
   if (f.skip > 0) {
     --f.skip;
     return S_OK;
   }
-  if (f.count == 0) return S_OK;
   if (f.count > 0) --f.count;
   return f.result;
 }
 
-int VelPLMFaults::Calls(const std::string& service) {
+int VelPLMFaults::Calls(VelPLMFaultPoint point) {
   Registry& r = Faults();
   std::lock_guard<std::mutex> lock(r.mutex);
-  auto it = r.calls.find(service);
-  return it == r.calls.end() ? 0 : it->second;
+  return r.calls[IndexOf(point)];
+}
+
+const std::vector<VelPLMFaultPoint>& VelPLMFaults::AllPoints() {
+  static const std::vector<VelPLMFaultPoint> points = [] {
+    std::vector<VelPLMFaultPoint> all;
+    for (const Entry& entry : kEntries) all.push_back(entry.point);
+    return all;
+  }();
+  return points;
+}
+
+const char* VelPLMFaults::Name(VelPLMFaultPoint point) { return kEntries[IndexOf(point)].name; }
+
+const char* VelPLMFaults::Meaning(VelPLMFaultPoint point) { return kEntries[IndexOf(point)].meaning; }
+
+bool VelPLMFaults::FromName(const std::string& name, VelPLMFaultPoint& point) {
+  for (const Entry& entry : kEntries) {
+    if (name == entry.name) {
+      point = entry.point;
+      return true;
+    }
+  }
+  return false;
 }

@@ -204,35 +204,35 @@ TEST_F(PLMCommandTest, CommandServicesFailWhenFaultsAreArmed) {
   VelIPLMComponent_var product = Product("p");
   Write(product);
 
-  VelPLMFaults::Arm("CreateCmdHdrArgs", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CreateCmdHdrArgs, E_FAIL);
   EXPECT_EQ(MakeRefreshHeader(), nullptr);
   VelCommandHeader* header = MakeRefreshHeader();
   ASSERT_NE(header, nullptr);
-  VelPLMFaults::Arm("GetHeaderFromList", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetHeaderFromList, E_FAIL);
   EXPECT_EQ(VelCommandHeader::GetHeaderFromList("PLMRefresh", 0), nullptr);
   EXPECT_EQ(VelCommandHeader::GetHeaderFromList("PLMRefresh", 0), header);
-  VelPLMFaults::Arm("GetArgs", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetArgs, E_FAIL);
   EXPECT_EQ(header->GetArgs(), nullptr);
 
   const auto args = VelAfrCommandHeaderArgs_var::Adopt(header->GetArgs());
-  VelPLMFaults::Arm("SetCommandArg", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SetCommandArg, E_OUTOFMEMORY);
   EXPECT_EQ(args->Set("ToRefresh", VelBoxingOfVelListValVelBaseUnknown_var::Box({product}), 0), E_OUTOFMEMORY);
   EXPECT_EQ(args->Size(), 0);
   ASSERT_EQ(args->Set("ToRefresh", VelBoxingOfVelListValVelBaseUnknown_var::Box({product}), 0), S_OK);
 
   struct Case {
-    const char* service;
+    VelPLMFaultPoint service;
     HRESULT result;
   };
-  const Case cases[] = {{"StartCommand", E_FAIL}, {"VelAuthCmdRefresh", E_OUTOFMEMORY}};
+  const Case cases[] = {{VelPLMFaultPoint::StartCommand, E_FAIL}, {VelPLMFaultPoint::VelAuthCmdRefresh, E_OUTOFMEMORY}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.service);
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
     VelPLMFaults::Arm(c.service, c.result);
     EXPECT_EQ(header->StartCommand(), c.result);
     EXPECT_TRUE(Session().IsDirty(Id(product)));  // nothing was reloaded
   }
 
-  VelPLMFaults::Arm("RemoveAllCommandArgs", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::RemoveAllCommandArgs, E_FAIL);
   EXPECT_EQ(args->RemoveAll(), E_FAIL);
   EXPECT_EQ(args->Size(), 1);
   EXPECT_EQ(header->StartCommand(), S_OK);

@@ -162,34 +162,34 @@ TEST_F(PLMConnectionTest, ConnectionServicesFailWhenFaultsAreArmed) {
   VelIPLMCompConnectionInstance_var connection = DefaultConnection();
   VelIPLMSecurityContext_var context = SecurityContext();
 
-  VelPLMFaults::Arm("GetConnectionService", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetConnectionService, E_OUTOFMEMORY);
   VelIPLMCompConnectionService* service = reinterpret_cast<VelIPLMCompConnectionService*>(1);
   EXPECT_EQ(VelPLMComponentServices::GetConnectionService(service), E_OUTOFMEMORY);
   EXPECT_EQ(service, nullptr);
 
   ASSERT_EQ(VelPLMComponentServices::GetConnectionService(service), S_OK);
-  VelPLMFaults::Arm("GetConnections", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetConnections, E_FAIL);
   VelListPtrVelIPLMCompConnectionInstance* connections = nullptr;
   EXPECT_EQ(service->GetConnections(VelPLMRepositoryName(), connections), E_FAIL);
   EXPECT_EQ(connections, nullptr);
   service->Release();
 
-  VelPLMFaults::Arm("GetConnectedState", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetConnectedState, E_FAIL);
   EXPECT_EQ(connection->GetConnectedState(), 1);
   EXPECT_EQ(connection->GetConnectedState(), 0);
 
-  VelPLMFaults::Arm("GetSecurityContext", E_INVALIDARG);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetSecurityContext, E_INVALIDARG);
   VelIPLMSecurityContext* none = nullptr;
   EXPECT_EQ(connection->GetSecurityContext(none), E_INVALIDARG);
   EXPECT_EQ(none, nullptr);
 
-  VelPLMFaults::Arm("GetSecurityTexts", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetSecurityTexts, E_FAIL);
   Texts texts;
   EXPECT_EQ(ReadTexts(context.Get(), texts), E_FAIL);
   EXPECT_EQ(texts.role, "-");
   EXPECT_EQ(texts.space, "-");
 
-  VelPLMFaults::Arm("GetCurrentUserId", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetCurrentUserId, E_FAIL);
   VelUnicodeString login("untouched");
   EXPECT_EQ(VelZebNavConnectionServices::GetCurrentUserId(login), E_FAIL);
   EXPECT_EQ(login, VelUnicodeString("untouched"));

@@ -72,7 +72,7 @@ TEST_F(PLMDirtyTest, ShortFlagsOrAnArmedFaultWriteNothing) {
   EXPECT_EQ(VelImmPLMScopeServices::DetectDirtyComponents(items, shortFlags, nullptr), E_INVALIDARG);
   EXPECT_EQ(shortFlags[1], 0);
 
-  VelPLMFaults::Arm("DetectDirtyComponents", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::DetectDirtyComponents, E_FAIL);
   VelRawCollint flags{0, 0};
   VelListValVelComponentId ids;
   EXPECT_EQ(VelImmPLMScopeServices::DetectDirtyComponents(items, flags, &ids), E_FAIL);
@@ -122,7 +122,7 @@ TEST_F(PLMDirtyTest, TodoStatusFollowsSavesAndChanges) {
   int status = -1;
   EXPECT_EQ(VelComponentId::Get(product).GetTodoStatus(-1, status), E_INVALIDARG);
   EXPECT_EQ(status, -1);
-  VelPLMFaults::Arm("GetTodoStatus", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetTodoStatus, E_OUTOFMEMORY);
   EXPECT_EQ(VelComponentId::Get(product).GetTodoStatus(0, status), E_OUTOFMEMORY);
   EXPECT_EQ(status, -1);
   const VelComponentId id = VelComponentId::Get(product);

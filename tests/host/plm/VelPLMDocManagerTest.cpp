@@ -184,7 +184,7 @@ TEST_F(VelPLMDocManagerTest, EachServiceFailsWithTheArmedResultAndChangesNothing
   const std::vector<std::string> before = DocumentIds();
   VelPLMFaults::Clear();  // counts only the calls below
 
-  VelPLMFaults::Arm("CreatePLMDmtDocumentFromFile", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, E_OUTOFMEMORY);
   VelIPLMDmtDocument* created = nullptr;
   EXPECT_EQ(VelPLMDocManager::CreatePLMDmtDocumentFromFile(MapNames(), {"a", "b", "c", "d", "e", "f"}, created,
                                                            "PLMDmtDocument", Local("copy.txt"), "txt", nullptr, 0,
@@ -193,17 +193,18 @@ TEST_F(VelPLMDocManagerTest, EachServiceFailsWithTheArmedResultAndChangesNothing
   EXPECT_EQ(created, nullptr);
   EXPECT_EQ(DocumentIds(), before);
 
-  VelPLMFaults::Arm("ModifyAttributes", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::ModifyAttributes, E_OUTOFMEMORY);
   EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_CheckedOutUser", "V_description"}, {"", "lost"}),
             E_OUTOFMEMORY);
-  VelPLMFaults::Arm("SaveDocument", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SaveDocument, E_OUTOFMEMORY);
   EXPECT_EQ(VelPLMDocManager::SaveDocument(document), E_OUTOFMEMORY);
 
   EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
   EXPECT_EQ(Attribute(document, "V_description"), "A design map");
   EXPECT_EQ(Stamp(document), stamp);
-  for (const char* service : {"CreatePLMDmtDocumentFromFile", "ModifyAttributes", "SaveDocument"}) {
-    EXPECT_EQ(VelPLMFaults::Calls(service), 1) << service;
+  for (VelPLMFaultPoint service : {VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, VelPLMFaultPoint::ModifyAttributes,
+                                   VelPLMFaultPoint::SaveDocument}) {
+    EXPECT_EQ(VelPLMFaults::Calls(service), 1) << VelPLMFaults::Name(service);
   }
 }
 

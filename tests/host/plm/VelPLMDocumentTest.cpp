@@ -184,29 +184,30 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
   dir.Write("local.txt", "local");
   const std::string stamp = Stamp(document);
   struct Case {
-    const char* service;
+    VelPLMFaultPoint service;
     std::function<HRESULT()> call;
   };
   const std::vector<Case> cases = {
-      {"GetAttributeValues",
+      {VelPLMFaultPoint::GetAttributeValues,
        [&] {
          VelListValVelUnicodeString values;
          const HRESULT hr = document->GetAttributeValues({"V_DocType"}, values);
          EXPECT_EQ(values.Size(), 0);
          return hr;
        }},
-      {"GetFileName",
+      {VelPLMFaultPoint::GetFileName,
        [&] {
          VelUnicodeString name("kept");
          const HRESULT hr = document->GetFileName(name);
          EXPECT_EQ(name, VelUnicodeString("kept"));
          return hr;
        }},
-      {"CopyFileTo", [&] { return document->CopyFileTo(Local("local.txt"), true); }},
-      {"ReserveAndCopyFileTo", [&] { return document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false); }},
+      {VelPLMFaultPoint::CopyFileTo, [&] { return document->CopyFileTo(Local("local.txt"), true); }},
+      {VelPLMFaultPoint::ReserveAndCopyFileTo,
+       [&] { return document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.service);
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
     VelPLMFaults::Arm(c.service, E_OUTOFMEMORY);
     EXPECT_EQ(c.call(), E_OUTOFMEMORY);
     EXPECT_EQ(VelPLMFaults::Calls(c.service), 1);
@@ -220,7 +221,7 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
   // The put-back is armed while the document is reserved, when it would
   // otherwise succeed.
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("fetched.txt"), true, false, false), S_OK);
-  VelPLMFaults::Arm("PutBackFileFrom", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::PutBackFileFrom, E_OUTOFMEMORY);
   EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), E_OUTOFMEMORY);
   EXPECT_EQ(StoredBytes(document), "map");
   EXPECT_EQ(Stamp(document), stamp);

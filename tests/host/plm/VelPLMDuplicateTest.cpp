@@ -154,7 +154,7 @@ TEST_F(PLMSessionTest, DuplicateThatFailsCreatesNothing) {
       {"injected fault", {src.p, src.s}, "Branch", 0, injected}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.expected == injected) VelPLMFaults::Arm("RunDuplicateOperation", injected);
+    if (c.expected == injected) VelPLMFaults::Arm(VelPLMFaultPoint::RunDuplicateOperation, injected);
     VelListPtrVelIPLMComponent list, duplicates;
     for (VelIPLMComponent* object : c.objects) list.Append(object);
     EXPECT_EQ(VelPLMMngtDuplicateServices::RunDuplicateOperation(list, c.branch, duplicates, c.mode), c.expected);

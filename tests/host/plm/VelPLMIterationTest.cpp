@@ -204,30 +204,30 @@ TEST_F(PLMSessionTest, IterationServicesGiveTheirInjectedFault) {
   const VelIAdpPLMIdentificator_var id = Identificator(s.shape);
   const VelUnicodeString first(s.first.c_str());
   struct Case {
-    const char* service;
+    VelPLMFaultPoint service;
     std::function<HRESULT(VelPLMIterationServices&)> call;
   };
   const std::vector<Case> cases = {
-      {"SetRepresentation", [&](VelPLMIterationServices& it) { return it.SetRepresentation(id); }},
-      {"OpenIteration", [&](VelPLMIterationServices& it) { return it.OpenIteration(first); }},
-      {"RestoreIteration", [&](VelPLMIterationServices& it) { return it.RestoreIteration(first); }},
-      {"GetIterationPreview",
+      {VelPLMFaultPoint::SetRepresentation, [&](VelPLMIterationServices& it) { return it.SetRepresentation(id); }},
+      {VelPLMFaultPoint::OpenIteration, [&](VelPLMIterationServices& it) { return it.OpenIteration(first); }},
+      {VelPLMFaultPoint::RestoreIteration, [&](VelPLMIterationServices& it) { return it.RestoreIteration(first); }},
+      {VelPLMFaultPoint::GetIterationPreview,
        [&](VelPLMIterationServices& it) {
          VelPixelImage* image = nullptr;
          const HRESULT hr = it.GetIterationPreview(first, 10.0f, 10.0f, image);
          EXPECT_EQ(image, nullptr);
          return hr;
        }},
-      {"MakeManual",
+      {VelPLMFaultPoint::MakeManual,
        [&](VelPLMIterationServices&) { return VelPLMIterationWebServices::MakeManual(s.shape.c_str(), first); }},
-      {"DoesUserHaveAccess", [&](VelPLMIterationServices&) {
+      {VelPLMFaultPoint::DoesUserHaveAccess, [&](VelPLMIterationServices&) {
          bool granted = true;
          const HRESULT hr = VelPLMIterationWebServices::DoesUserHaveAccess(s.shape.c_str(), "read", granted);
          EXPECT_FALSE(granted);
          return hr;
        }}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.service);
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
     VelPLMIterationServices iterations;
     ASSERT_EQ(iterations.SetRepresentation(id), S_OK);
     VelPLMFaults::Arm(c.service, injected);

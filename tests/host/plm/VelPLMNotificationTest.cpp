@@ -210,7 +210,7 @@ TEST_F(PLMNotificationTest, NotificationServicesGiveTheirInjectedFault) {
   VelPLMAttrModifEventManager_var events =
       VelPLMAttrModifEventManager_var::Adopt(VelPLMGenericServices::GetAttrModifEventManager());
   ASSERT_NE(events.Get(), nullptr);
-  VelPLMFaults::Arm("GetAttrModifEventManager", injected, 2);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetAttrModifEventManager, injected, 2);
   EXPECT_EQ(VelPLMGenericServices::GetAttrModifEventManager(), nullptr);
   VelPLMAttrModifEventManager* manager = events.Get();
   EXPECT_EQ(VelPLMGenericServices::GetAttrModifEventManager(manager), injected);
@@ -220,7 +220,7 @@ TEST_F(PLMNotificationTest, NotificationServicesGiveTheirInjectedFault) {
   int calls = 0;
   events->GetCallbackManager()->AddListener([&](const VelPLMAttrModifNotif&) { ++calls; });
   const VelPLMAttrModifNotif_var notification = NotificationOver({MakeProduct("p")});
-  VelPLMFaults::Arm("DispatchCallbacks", injected);
+  VelPLMFaults::Arm(VelPLMFaultPoint::DispatchCallbacks, injected);
   EXPECT_EQ(VelCallbackManager::DispatchCallbacks(events->GetCallbackManager(), notification, events), injected);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(VelCallbackManager::DispatchCallbacks(events->GetCallbackManager(), notification, events), S_OK);

@@ -186,8 +186,9 @@ TEST_F(PLMOpeningTest, OpeningEdgeCases) {
 
 TEST_F(PLMOpeningTest, EachOpeningServiceFailsWhenFaulted) {
   const std::string p1 = Product("p1");
-  for (const char* service : {"CreateErrorMonitor", "AddElements", "CompleteAndOpen"}) {
-    SCOPED_TRACE(service);
+  for (VelPLMFaultPoint service :
+       {VelPLMFaultPoint::CreateErrorMonitor, VelPLMFaultPoint::AddElements, VelPLMFaultPoint::CompleteAndOpen}) {
+    SCOPED_TRACE(VelPLMFaults::Name(service));
     VelPLMFaults::Clear();
     VelPLMFaults::Arm(service, E_OUTOFMEMORY);
     VelOmbLifeCycleRootsBag bag;
@@ -201,7 +202,7 @@ TEST_F(PLMOpeningTest, EachOpeningServiceFailsWhenFaulted) {
   VelOmbLifeCycleRootsBag bag;
   VelPLMComponentData data;
   ASSERT_EQ(Open({p1}, bag, data), S_OK);
-  VelPLMFaults::Arm("GetComponent", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetComponent, E_OUTOFMEMORY);
   VelIPLMComponent* component = nullptr;
   EXPECT_EQ(data.GetComponent(VelPLMID(p1), IID_VelIPLMComponent, component), E_OUTOFMEMORY);
   EXPECT_EQ(component, nullptr);

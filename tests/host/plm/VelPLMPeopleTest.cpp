@@ -83,19 +83,19 @@ TEST_F(PLMPeopleTest, QueryWithoutADatabaseFails) {
 }
 
 TEST_F(PLMPeopleTest, PeopleServicesFailWhenFaultsAreArmed) {
-  VelPLMFaults::Arm("GetPosAccessService", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPosAccessService, E_OUTOFMEMORY);
   PLMIPosAccessService* access = nullptr;
   EXPECT_EQ(GetPosAccessService(access), E_OUTOFMEMORY);
   EXPECT_EQ(access, nullptr);
 
   ASSERT_EQ(GetPosAccessService(access), S_OK);
-  VelPLMFaults::Arm("GetPersonQueryService", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPersonQueryService, E_FAIL);
   PLMIPosPersonQueryService* query = nullptr;
   EXPECT_EQ(access->GetPersonQueryService(query), E_FAIL);
   EXPECT_EQ(query, nullptr);
   access->Release();
 
-  VelPLMFaults::Arm("QueryPersons", E_INVALIDARG);
+  VelPLMFaults::Arm(VelPLMFaultPoint::QueryPersons, E_INVALIDARG);
   VelListValVelBaseUnknown_var answers;
   VelOmbLifeCycleRootsBag bag;
   EXPECT_EQ(Query()->QueryPersons({"ada"}, answers, bag), E_INVALIDARG);
@@ -104,8 +104,8 @@ TEST_F(PLMPeopleTest, PeopleServicesFailWhenFaultsAreArmed) {
   ASSERT_EQ(Query()->QueryPersons({"ada"}, answers, bag), S_OK);
   const PLMIPosPerson_var person(answers[1]);
   ASSERT_NE(person.Get(), nullptr);
-  VelPLMFaults::Arm("GetPersonImage", E_FAIL);
-  VelPLMFaults::Arm("GetPersonName", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPersonImage, E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPersonName, E_OUTOFMEMORY);
   VelUnicodeString name("-"), image("-");
   EXPECT_EQ(person->GetImage(image), E_FAIL);
   EXPECT_EQ(person->GetName(name), E_OUTOFMEMORY);

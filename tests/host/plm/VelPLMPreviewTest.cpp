@@ -4,6 +4,7 @@
 
 #include "VelPLM2DCompareServices.h"
 
+#include <optional>
 #include <string>
 
 using namespace shapes;
@@ -64,18 +65,19 @@ TEST_F(PLMSessionTest, PreviewFailsOnlyForABadRequestOrAFailingDatabase) {
   const HRESULT injected = static_cast<HRESULT>(0x80041238u);
   struct Case {
     const char* what;
-    const char* service;  // armed, or null
+    std::optional<VelPLMFaultPoint> service;  // armed, or none
     float width, height;
     HRESULT expected;
   };
-  const Case cases[] = {{"injected fault", "GetBest2DComparePreview", 1200.0f, 960.0f, injected},
-                        {"structure listing fails", "ListAggregatedEntities", 1200.0f, 960.0f, injected},
-                        {"kind query fails", "IsPhysical", 1200.0f, 960.0f, injected},
-                        {"zero width", nullptr, 0.0f, 960.0f, E_INVALIDARG},
-                        {"too high", nullptr, 1200.0f, 9000.0f, E_INVALIDARG}};
+  const Case cases[] = {
+      {"injected fault", VelPLMFaultPoint::GetBest2DComparePreview, 1200.0f, 960.0f, injected},
+      {"structure listing fails", VelPLMFaultPoint::ListAggregatedEntities, 1200.0f, 960.0f, injected},
+      {"kind query fails", VelPLMFaultPoint::IsPhysical, 1200.0f, 960.0f, injected},
+      {"zero width", std::nullopt, 0.0f, 960.0f, E_INVALIDARG},
+      {"too high", std::nullopt, 1200.0f, 9000.0f, E_INVALIDARG}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.service) VelPLMFaults::Arm(c.service, injected);
+    if (c.service) VelPLMFaults::Arm(*c.service, injected);
     VelPixelImage_var image;
     EXPECT_EQ(Preview(Bound(product), image, c.width, c.height), c.expected);
     EXPECT_EQ(image.Get(), nullptr);

@@ -155,27 +155,29 @@ TEST_F(VelPLMProductDocumentsTest, EachServiceFailsWithTheArmedResultAndChangesN
   ASSERT_EQ(Attach(product, kept), S_OK);
   VelPLMFaults::Clear();  // counts only the calls below
 
-  VelPLMFaults::Arm("ListDocuments", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::ListDocuments, E_OUTOFMEMORY);
   VelListPtrVelIPLMComponent documents;
   EXPECT_EQ(product->ListDocuments(documents), E_OUTOFMEMORY);
   EXPECT_EQ(documents.Size(), 0);
-  VelPLMFaults::Arm("AttachDocument", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::AttachDocument, E_OUTOFMEMORY);
   EXPECT_EQ(Attach(product, added), E_OUTOFMEMORY);
-  VelPLMFaults::Arm("DetachDocument", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::DetachDocument, E_OUTOFMEMORY);
   EXPECT_EQ(Detach(product, kept), E_OUTOFMEMORY);
 
-  VelPLMFaults::Arm("GetSessionHelpers", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetSessionHelpers, E_OUTOFMEMORY);
   PLMPSISessionHelpers* helpers = reinterpret_cast<PLMPSISessionHelpers*>(0x1);
   EXPECT_EQ(PLMPSISessionHelpers::GetSessionHelpers(helpers), E_OUTOFMEMORY);
   EXPECT_EQ(helpers, nullptr);
   ASSERT_EQ(PLMPSISessionHelpers::GetSessionHelpers(helpers), S_OK);
-  VelPLMFaults::Arm("GetCurrentEnvironment", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetCurrentEnvironment, E_OUTOFMEMORY);
   VelBaseUnknown* raw = reinterpret_cast<VelBaseUnknown*>(0x1);
   EXPECT_EQ(helpers->GetCurrentEnvironment(raw), E_OUTOFMEMORY);
   EXPECT_EQ(raw, nullptr);
-  for (const char* service :
-       {"ListDocuments", "AttachDocument", "DetachDocument", "GetSessionHelpers", "GetCurrentEnvironment"}) {
-    EXPECT_EQ(VelPLMFaults::Calls(service), std::string(service) == "GetSessionHelpers" ? 2 : 1) << service;
+  for (VelPLMFaultPoint service :
+       {VelPLMFaultPoint::ListDocuments, VelPLMFaultPoint::AttachDocument, VelPLMFaultPoint::DetachDocument,
+        VelPLMFaultPoint::GetSessionHelpers, VelPLMFaultPoint::GetCurrentEnvironment}) {
+    EXPECT_EQ(VelPLMFaults::Calls(service), service == VelPLMFaultPoint::GetSessionHelpers ? 2 : 1)
+        << VelPLMFaults::Name(service);
   }
   EXPECT_EQ(Listed(product), std::vector<std::string>{"kept.txt"});
 }

@@ -96,10 +96,11 @@ TEST_F(PLMSessionTest, ProductStructureServicesGiveTheirInjectedFault) {
   const VelIPLMComponent_var rep = Bound(MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1)));
   VelIPLMNavReference_var reference(Bound(product));
   const HRESULT injected = static_cast<HRESULT>(0x80041234u);
-  const char* services[] = {"ListAggregatedEntities", "GetRepReference", "IsPhysical", "IsAccompanying",
-                            "GetRepresentationType"};
-  for (const char* service : services) {
-    SCOPED_TRACE(service);
+  const VelPLMFaultPoint services[] = {VelPLMFaultPoint::ListAggregatedEntities, VelPLMFaultPoint::GetRepReference,
+                                       VelPLMFaultPoint::IsPhysical, VelPLMFaultPoint::IsAccompanying,
+                                       VelPLMFaultPoint::GetRepresentationType};
+  for (VelPLMFaultPoint service : services) {
+    SCOPED_TRACE(VelPLMFaults::Name(service));
     VelPLMFaults::Arm(service, injected);
     VelListPtrVelIPLMNavEntity entities;
     const HRESULT listed = reference->ListAggregatedEntities(entities, 1, 3);
@@ -113,9 +114,9 @@ TEST_F(PLMSessionTest, ProductStructureServicesGiveTheirInjectedFault) {
     }
     bool yes = false;
     VelUnicodeString type;
-    if (std::string(service) == "IsPhysical") got = VelIPsiRepresentationReference_var(rep)->IsPhysical(yes);
-    if (std::string(service) == "IsAccompanying") got = VelIPLMNavRepReference_var(rep)->IsAccompanying(yes);
-    if (std::string(service) == "GetRepresentationType")
+    if (service == VelPLMFaultPoint::IsPhysical) got = VelIPsiRepresentationReference_var(rep)->IsPhysical(yes);
+    if (service == VelPLMFaultPoint::IsAccompanying) got = VelIPLMNavRepReference_var(rep)->IsAccompanying(yes);
+    if (service == VelPLMFaultPoint::GetRepresentationType)
       got = VelIPsiRepresentationReference_var(rep)->GetRepresentationType(type);
     EXPECT_EQ(got, injected);
     EXPECT_EQ(VelPLMFaults::Calls(service), 1);
@@ -188,7 +189,7 @@ TEST_F(PLMSessionTest, SaveThatFailsChangesNothing) {
                         {"injected fault", nullptr, injected}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.expected == injected) VelPLMFaults::Arm("Save", injected);
+    if (c.expected == injected) VelPLMFaults::Arm(VelPLMFaultPoint::Save, injected);
     VelListPtrVelBaseUnknown objects;
     objects.Append(rep.Get());
     if (c.expected != injected) objects.Append(c.second);

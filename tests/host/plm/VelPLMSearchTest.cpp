@@ -241,11 +241,11 @@ TEST_F(PLMSearchTest, SettingsItCannotRunAreRefused) {
 
 TEST_F(PLMSearchTest, EachSearchServiceFailsWhenFaulted) {
   Product("bolt", "A");
-  VelPLMFaults::Arm("GetKweTypeFromType", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetKweTypeFromType, E_FAIL);
   EXPECT_EQ(VelZebNavMetadataServices::GetKweTypeFromType("DmProduct").Get(), nullptr);
-  VelPLMFaults::Arm("BuildPLMSearchMetadataEnv", E_FAIL);
+  VelPLMFaults::Arm(VelPLMFaultPoint::BuildPLMSearchMetadataEnv, E_FAIL);
   EXPECT_EQ(VelZebNavSearchServices::BuildPLMSearchMetadataEnv(0), nullptr);
-  VelPLMFaults::Arm("SubmitQuery", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SubmitQuery, E_OUTOFMEMORY);
   Found found = Search({"bolt"});
   EXPECT_EQ(found.hr, E_OUTOFMEMORY);
   EXPECT_TRUE(found.names.empty());

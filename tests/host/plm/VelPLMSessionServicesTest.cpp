@@ -53,7 +53,7 @@ TEST_F(PLMSessionServicesTest, ComponentsInSessionFaultLeavesTheListAlone) {
   VelListValVelBaseUnknown_var components;
   components.Append(VelBaseUnknown_var(a.Get()));
   components.Append(VelBaseUnknown_var(a.Get()));
-  VelPLMFaults::Arm("GetPLMComponentsInSession", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::GetPLMComponentsInSession, E_OUTOFMEMORY);
   EXPECT_EQ(VelPLMComponentInterfacesServices::GetPLMComponentsInSession(components), E_OUTOFMEMORY);
   EXPECT_EQ(components.Size(), 2);
   EXPECT_EQ(VelPLMComponentInterfacesServices::GetPLMComponentsInSession(components), S_OK);
@@ -92,7 +92,7 @@ TEST_F(PLMSessionServicesTest, WindowStatusFailuresLeaveTheStatus) {
 
   VelIPLMComponent_var product = Product("p");
   Session().Show(product);
-  VelPLMFaults::Arm("CheckObjectWindow", E_OUTOFMEMORY);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CheckObjectWindow, E_OUTOFMEMORY);
   EXPECT_EQ(VelPLMUIManagementServices::CheckObjectWindow(product, status), E_OUTOFMEMORY);
   EXPECT_EQ(status, 7);
   EXPECT_EQ(VelPLMUIManagementServices::CheckObjectWindow(product, status), S_OK);

@@ -115,17 +115,17 @@ TEST_F(PLMSessionTest, CurrentUserIsTheConnectionsUser) {
 
 TEST(VelPLMFaults, ArmedCallsFailInTheirTurn) {
   VelPLMFaults::Clear();
-  VelPLMFaults::Arm("Save", E_FAIL, 2, 1);
-  EXPECT_EQ(VelPLMFaults::Check("Save"), S_OK);
-  EXPECT_EQ(VelPLMFaults::Check("Save"), E_FAIL);
-  EXPECT_EQ(VelPLMFaults::Check("Save"), E_FAIL);
-  EXPECT_EQ(VelPLMFaults::Check("Save"), S_OK);
-  EXPECT_EQ(VelPLMFaults::Check("Other"), S_OK);
-  EXPECT_EQ(VelPLMFaults::Calls("Save"), 4);
-  VelPLMFaults::Arm("Always", E_INVALIDARG, -1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(VelPLMFaults::Check("Always"), E_INVALIDARG);
+  VelPLMFaults::Arm(VelPLMFaultPoint::Save, E_FAIL, 2, 1);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), S_OK);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), E_FAIL);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), E_FAIL);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), S_OK);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::SaveDocument), S_OK);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::Save), 4);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CompleteAndOpen, E_INVALIDARG, -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::CompleteAndOpen), E_INVALIDARG);
   VelPLMFaults::Clear();
-  EXPECT_EQ(VelPLMFaults::Check("Always"), S_OK);
+  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::CompleteAndOpen), S_OK);
 }
 
 }  // namespace

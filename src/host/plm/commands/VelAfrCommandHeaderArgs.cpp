@@ -5,8 +5,7 @@
 VelAfrCommandHeaderArgs::~VelAfrCommandHeaderArgs() = default;
 
 HRESULT VelAfrCommandHeaderArgs::Set(const VelString& name, const VelBaseUnknown_var& value, int mode) {
-  HRESULT fault = VelPLMFaults::Check("SetCommandArg");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(SetCommandArg);
   if (name.IsEmpty() || !value.Get() || mode != 0) return E_INVALIDARG;
   for (auto& arg : args_) {
     if (arg.first == name) {
@@ -29,8 +28,7 @@ HRESULT VelAfrCommandHeaderArgs::Get(const VelString& name, VelBaseUnknown_var& 
 }
 
 HRESULT VelAfrCommandHeaderArgs::RemoveAll() {
-  HRESULT fault = VelPLMFaults::Check("RemoveAllCommandArgs");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(RemoveAllCommandArgs);
   // Values are released after the list no longer holds them, in case one's
   // release reaches back into these arguments.
   std::vector<std::pair<VelString, VelBaseUnknown_var>> gone;

@@ -19,8 +19,7 @@ VelAuthCmdRefresh::Reporter& TheReporter() {
 void VelAuthCmdRefresh::SetReporter(Reporter reporter) { TheReporter() = std::move(reporter); }
 
 HRESULT VelAuthCmdRefresh::Run(VelAfrCommandHeaderArgs& args) {
-  HRESULT fault = VelPLMFaults::Check("VelAuthCmdRefresh");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(VelAuthCmdRefresh);
   VelBaseUnknown_var boxedList, boxedSilent;
   VelListValVelBaseUnknown_var components;
   if (args.Get("ToRefresh", boxedList) != S_OK ||

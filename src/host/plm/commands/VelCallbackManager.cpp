@@ -24,8 +24,7 @@ HRESULT VelCallbackManager::RemoveListener(VelCallbackToken token) {
 HRESULT VelCallbackManager::DispatchCallbacks(VelCallbackManager* callbackManager,
                                               VelPLMAttrModifNotif* notification,
                                               VelPLMAttrModifEventManager* eventManager) {
-  const HRESULT fault = VelPLMFaults::Check("DispatchCallbacks");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(DispatchCallbacks);
   if (!callbackManager || !notification) return E_POINTER;
   if (eventManager && eventManager->GetCallbackManager() != callbackManager) return E_INVALIDARG;
 

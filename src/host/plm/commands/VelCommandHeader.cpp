@@ -37,8 +37,7 @@ VelCommandHeader::VelCommandHeader(const VelString& name, const VelString& libra
 VelCommandHeader::~VelCommandHeader() = default;
 
 VelCommandHeader* VelCommandHeader::GetHeaderFromList(const VelString& name, int) {
-  HRESULT fault = VelPLMFaults::Check("GetHeaderFromList");
-  if (FAILED(fault)) return nullptr;
+  if (FAILED(VelPLMFaults::Check(VelPLMFaultPoint::GetHeaderFromList))) return nullptr;
   return FindHeader(name);
 }
 
@@ -50,15 +49,13 @@ void VelCommandHeader::RemoveAllFromList() {
 }
 
 VelAfrCommandHeaderArgs* VelCommandHeader::GetArgs() {
-  HRESULT fault = VelPLMFaults::Check("GetArgs");
-  if (FAILED(fault)) return nullptr;
+  if (FAILED(VelPLMFaults::Check(VelPLMFaultPoint::GetArgs))) return nullptr;
   args_->AddRef();
   return args_.Get();
 }
 
 HRESULT VelCommandHeader::StartCommand() {
-  HRESULT fault = VelPLMFaults::Check("StartCommand");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(StartCommand);
   const VelCommandFunction command = VelCommandRegistry::Find(commandClass_);
   if (!command) return E_FAIL;
   // Both stay alive while the command runs, even if it empties the list.
@@ -70,8 +67,7 @@ HRESULT VelCommandHeader::StartCommand() {
 VelCommandHeader* CreateCmdHdrArgs(const VelString& name, const VelString& library, const VelString& commandClass,
                                    VelBaseUnknown* argumentObject, const VelString& text, const VelString& resource,
                                    int state) {
-  HRESULT fault = VelPLMFaults::Check("CreateCmdHdrArgs");
-  if (FAILED(fault)) return nullptr;
+  if (FAILED(VelPLMFaults::Check(VelPLMFaultPoint::CreateCmdHdrArgs))) return nullptr;
   if (name.IsEmpty() || commandClass.IsEmpty()) return nullptr;
   if (VelCommandHeader* existing = FindHeader(name)) return existing;
   HeaderList().push_back(VelVar<VelCommandHeader>::Adopt(

@@ -22,8 +22,7 @@ VelPLMAttrModifEventManager* VelPLMGenericServices::GetAttrModifEventManager() {
 
 HRESULT VelPLMGenericServices::GetAttrModifEventManager(VelPLMAttrModifEventManager*& manager) {
   manager = nullptr;
-  const HRESULT fault = VelPLMFaults::Check("GetAttrModifEventManager");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetAttrModifEventManager);
   VelPLMAttrModifEventManager_var& process = ProcessEventManager();
   if (!process.Get()) process = VelNewCounted<VelPLMAttrModifEventManager>();
   process->AddRef();

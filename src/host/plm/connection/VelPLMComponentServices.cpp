@@ -10,8 +10,7 @@ class VelPLMConnectionService : public VelIPLMCompConnectionService {
   HRESULT GetConnections(const VelPLMRepositoryName& repository,
                          VelListPtrVelIPLMCompConnectionInstance*& connections) override {
     connections = nullptr;
-    HRESULT fault = VelPLMFaults::Check("GetConnections");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(GetConnections);
     if (!repository.IsDefault()) return E_INVALIDARG;
     connections = new VelListPtrVelIPLMCompConnectionInstance();
     connections->Append(new VelPLMConnection());  // its one reference goes to the caller
@@ -26,8 +25,7 @@ class VelPLMConnectionService : public VelIPLMCompConnectionService {
 
 HRESULT VelPLMComponentServices::GetConnectionService(VelIPLMCompConnectionService*& service) {
   service = nullptr;
-  HRESULT fault = VelPLMFaults::Check("GetConnectionService");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetConnectionService);
   service = new VelPLMConnectionService();
   return S_OK;
 }

@@ -15,8 +15,7 @@ class VelPLMSecurityContext : public VelIPLMSecurityContext {
  public:
   HRESULT GetSecurityTexts(VelString& role, VelString& organization, VelString& space,
                            VelString& context) override {
-    HRESULT fault = VelPLMFaults::Check("GetSecurityTexts");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(GetSecurityTexts);
     return VelPLMConnection::ReadSecurityTexts(role, organization, space, context);
   }
 
@@ -32,15 +31,13 @@ HRESULT ReadSetting(VelPLMStore& store, const char* key, std::string& value) {
 }  // namespace
 
 int VelPLMConnection::GetConnectedState() {
-  HRESULT fault = VelPLMFaults::Check("GetConnectedState");
-  if (FAILED(fault)) return 1;
+  if (FAILED(VelPLMFaults::Check(VelPLMFaultPoint::GetConnectedState))) return 1;
   return VelPLMSession::Get().Store() ? 0 : 1;
 }
 
 HRESULT VelPLMConnection::GetSecurityContext(VelIPLMSecurityContext*& context) {
   context = nullptr;
-  HRESULT fault = VelPLMFaults::Check("GetSecurityContext");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetSecurityContext);
   if (!VelPLMSession::Get().Store()) return E_FAIL;
   context = new VelPLMSecurityContext();
   return S_OK;

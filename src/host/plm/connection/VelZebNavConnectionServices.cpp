@@ -4,8 +4,7 @@
 #include "VelPLMSession.h"
 
 HRESULT VelZebNavConnectionServices::GetCurrentUserId(VelUnicodeString& login) {
-  HRESULT fault = VelPLMFaults::Check("GetCurrentUserId");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetCurrentUserId);
   VelPLMSession& session = VelPLMSession::Get();
   // Without a database there is no connection, hence no connected user,
   // even though the session could still name the system user.

@@ -6,8 +6,7 @@
 
 HRESULT PLMPSISessionHelpers::GetSessionHelpers(PLMPSISessionHelpers*& helpers) {
   helpers = nullptr;
-  HRESULT fault = VelPLMFaults::Check("GetSessionHelpers");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetSessionHelpers);
   // Never destroyed, like the session it serves.
   static PLMPSISessionHelpers* const instance = new PLMPSISessionHelpers();
   helpers = instance;
@@ -16,8 +15,7 @@ HRESULT PLMPSISessionHelpers::GetSessionHelpers(PLMPSISessionHelpers*& helpers) 
 
 HRESULT PLMPSISessionHelpers::GetCurrentEnvironment(VelBaseUnknown*& environment) {
   environment = nullptr;
-  HRESULT fault = VelPLMFaults::Check("GetCurrentEnvironment");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetCurrentEnvironment);
   VelPLMSession& session = VelPLMSession::Get();
   VelPLMStore* store = session.Store();
   if (!store) return E_FAIL;

@@ -40,8 +40,7 @@ HRESULT VelPLMDocManager::CreatePLMDmtDocumentFromFile(const VelListValVelUnicod
                                                        const VelUnicodeString& path, const VelUnicodeString&,
                                                        VelBaseUnknown* environment, int flag,
                                                        VelBaseUnknown* instance) {
-  HRESULT fault = VelPLMFaults::Check("CreatePLMDmtDocumentFromFile");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(CreatePLMDmtDocumentFromFile);
   if (type.ToUTF8() != kVelPLMDocumentType || names.Size() != values.Size() || environment || instance ||
       flag != 0) {
     return E_INVALIDARG;
@@ -78,8 +77,7 @@ HRESULT VelPLMDocManager::CreatePLMDmtDocumentFromFile(const VelListValVelUnicod
 HRESULT VelPLMDocManager::ModifyAttributes(const VelIPLMDmtDocument_var& document,
                                            const VelListValVelUnicodeString& names,
                                            const VelListValVelUnicodeString& values) {
-  HRESULT fault = VelPLMFaults::Check("ModifyAttributes");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(ModifyAttributes);
   VelPLMDocument* live = LiveDocument(document);
   if (!live || names.Size() != values.Size()) return E_INVALIDARG;
   VelPLMStore* store = VelPLMSession::Get().Store();
@@ -94,8 +92,7 @@ HRESULT VelPLMDocManager::ModifyAttributes(const VelIPLMDmtDocument_var& documen
 }
 
 HRESULT VelPLMDocManager::SaveDocument(const VelIPLMDmtDocument_var& document) {
-  HRESULT fault = VelPLMFaults::Check("SaveDocument");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(SaveDocument);
   VelPLMDocument* live = LiveDocument(document);
   if (!live) return E_INVALIDARG;
   VelPLMStore* store = VelPLMSession::Get().Store();

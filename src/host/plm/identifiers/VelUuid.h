@@ -12,7 +12,6 @@ class DESIGNMAP_HOST_API VelUuid {
   VelUuid() { bytes_.fill(0); }
   explicit VelUuid(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
   const std::array<std::uint8_t, 16>& Bytes() const { return bytes_; }
-  bool IsNil() const;
 
  private:
   std::array<std::uint8_t, 16> bytes_;

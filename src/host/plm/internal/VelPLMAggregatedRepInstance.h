@@ -1,8 +1,8 @@
 // VelPLMAggregatedRepInstance: one representation instance under a product
 // (internal), made by the product's structure listing
-// (VelPLMProduct::ListAggregatedEntities). It knows the instance's id and
-// the id of the representation it names; the representation's live object
-// is bound when asked for.
+// (VelPLMProduct::ListAggregatedEntities). It knows the id of the
+// representation it names; the representation's live object is bound when
+// asked for.
 //
 // Named apart from the PLM database's VelPLMRepInstance record
 // (VelPLMStoreTypes.h): two classes of one name in one program would share
@@ -15,12 +15,10 @@
 
 class VelPLMAggregatedRepInstance : public VelIPLMNavRepInstance {
  public:
-  VelPLMAggregatedRepInstance(std::string instanceId, std::string representationId)
-      : instanceId_(std::move(instanceId)), representationId_(std::move(representationId)) {}
-  const std::string& InstanceId() const { return instanceId_; }
-  const std::string& RepresentationId() const { return representationId_; }
+  explicit VelPLMAggregatedRepInstance(std::string representationId)
+      : representationId_(std::move(representationId)) {}
 
-  // VelIPLMNavRepInstance (VelPLMProductStructure.cpp). Service name
+  // VelIPLMNavRepInstance (VelPLMAggregatedRepInstance.cpp). Service name
   // "GetRepReference" for fault injection. The reference is the
   // representation's live object (VelPLMSession::Bind), which also offers
   // the component, navigation and physical views.
@@ -30,6 +28,5 @@ class VelPLMAggregatedRepInstance : public VelIPLMNavRepInstance {
   ~VelPLMAggregatedRepInstance() override = default;
 
  private:
-  std::string instanceId_;
   std::string representationId_;
 };

@@ -33,8 +33,7 @@ HRESULT Reported(HRESULT hr) {
 }  // namespace
 
 HRESULT VelPLMDocument::GetAttributeValues(const VelListValVelString& names, VelListValVelUnicodeString& values) {
-  HRESULT fault = VelPLMFaults::Check("GetAttributeValues");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetAttributeValues);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::string holder;
@@ -55,8 +54,7 @@ HRESULT VelPLMDocument::GetAttributeValues(const VelListValVelString& names, Vel
 }
 
 HRESULT VelPLMDocument::GetFileName(VelUnicodeString& name) {
-  HRESULT fault = VelPLMFaults::Check("GetFileName");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetFileName);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::string fileName, bytes;
@@ -66,8 +64,7 @@ HRESULT VelPLMDocument::GetFileName(VelUnicodeString& name) {
 }
 
 HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace) {
-  HRESULT fault = VelPLMFaults::Check("CopyFileTo");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(CopyFileTo);
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
@@ -79,8 +76,7 @@ HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool repla
 }
 
 HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool, bool) {
-  HRESULT fault = VelPLMFaults::Check("ReserveAndCopyFileTo");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(ReserveAndCopyFileTo);
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
@@ -108,8 +104,7 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
 }
 
 HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release) {
-  HRESULT fault = VelPLMFaults::Check("PutBackFileFrom");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(PutBackFileFrom);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::string bytes;

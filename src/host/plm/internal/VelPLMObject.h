@@ -20,7 +20,6 @@ class VelPLMObject : public VelIPLMComponent,
                      public VelIZebNavObjAttrRead {
  public:
   const std::string& Id() const { return id_; }
-  const std::string& TypeName() const { return type_; }
 
   // Reads one attribute: a computed one (the modification stamp, dates and
   // what the kind adds) or a stored one. S_OK with the value; E_FAIL when

@@ -30,8 +30,7 @@ class VelPLMDocumentLink : public VelBaseUnknown {
 }  // namespace
 
 HRESULT VelPLMProduct::ListDocuments(VelListPtrVelIPLMComponent& documents) {
-  HRESULT fault = VelPLMFaults::Check("ListDocuments");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(ListDocuments);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::vector<std::string> ids;
@@ -49,8 +48,7 @@ HRESULT VelPLMProduct::ListDocuments(VelListPtrVelIPLMComponent& documents) {
 HRESULT VelPLMProduct::AttachDocument(VelILinkableObject* document, VelBaseUnknown* environment,
                                       VelBaseUnknown*& link) {
   link = nullptr;  // callers release what comes back, also after a failure
-  HRESULT fault = VelPLMFaults::Check("AttachDocument");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(AttachDocument);
   if (!document || !environment) return E_INVALIDARG;
   const std::string documentId = VelPLMSession::PhysicalIdOf(document->GetLinkableObject(0));
   if (documentId.empty()) return E_INVALIDARG;
@@ -66,8 +64,7 @@ HRESULT VelPLMProduct::AttachDocument(VelILinkableObject* document, VelBaseUnkno
 }
 
 HRESULT VelPLMProduct::DetachDocument(VelBaseUnknown* document) {
-  HRESULT fault = VelPLMFaults::Check("DetachDocument");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(DetachDocument);
   if (!document) return E_INVALIDARG;
   const std::string documentId = VelPLMSession::PhysicalIdOf(document);
   if (documentId.empty()) return E_INVALIDARG;

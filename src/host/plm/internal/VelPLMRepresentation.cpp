@@ -15,8 +15,7 @@ HRESULT ReadKind(VelPLMStore* store, const std::string& id, std::string& type, b
 }  // namespace
 
 HRESULT VelPLMRepresentation::IsAccompanying(bool& yes) {
-  const HRESULT fault = VelPLMFaults::Check("IsAccompanying");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(IsAccompanying);
   std::string type;
   bool physical = false;
   const HRESULT hr = ReadKind(Store(), Id(), type, physical);
@@ -25,8 +24,7 @@ HRESULT VelPLMRepresentation::IsAccompanying(bool& yes) {
 }
 
 HRESULT VelPLMRepresentation::IsPhysical(bool& yes) {
-  const HRESULT fault = VelPLMFaults::Check("IsPhysical");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(IsPhysical);
   std::string type;
   bool physical = false;
   const HRESULT hr = ReadKind(Store(), Id(), type, physical);
@@ -35,8 +33,7 @@ HRESULT VelPLMRepresentation::IsPhysical(bool& yes) {
 }
 
 HRESULT VelPLMRepresentation::GetRepresentationType(VelUnicodeString& type) {
-  const HRESULT fault = VelPLMFaults::Check("GetRepresentationType");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetRepresentationType);
   std::string text;
   bool physical = false;
   const HRESULT hr = ReadKind(Store(), Id(), text, physical);

@@ -1,6 +1,6 @@
-// Helpers shared by the representation services (internal): the PLM object
-// id behind any session object, and the rendering of a stored shape at a
-// size given in floats.
+// Helpers shared by the representation services (internal): the picture
+// size in pixels of a size given in floats, and the rendering of a stored
+// shape at such a size.
 #pragma once
 
 #include "VelBaseUnknown.h"

@@ -137,8 +137,7 @@ VelPLMIterationServices::VelPLMIterationServices() = default;
 VelPLMIterationServices::~VelPLMIterationServices() = default;
 
 HRESULT VelPLMIterationServices::SetRepresentation(VelIAdpPLMIdentificator* representation) {
-  const HRESULT fault = VelPLMFaults::Check("SetRepresentation");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(SetRepresentation);
   if (!representation) {
     representationId_.clear();
     return S_OK;
@@ -154,8 +153,7 @@ HRESULT VelPLMIterationServices::SetRepresentation(VelIAdpPLMIdentificator* repr
 }
 
 HRESULT VelPLMIterationServices::OpenIteration(const VelUnicodeString& iteration) {
-  const HRESULT fault = VelPLMFaults::Check("OpenIteration");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(OpenIteration);
   VelPLMStore* store = VelPLMSession::Get().Store();
   if (!store) return E_FAIL;
   const std::string text = iteration.ToUTF8();
@@ -170,8 +168,7 @@ HRESULT VelPLMIterationServices::OpenIteration(const VelUnicodeString& iteration
 }
 
 HRESULT VelPLMIterationServices::RestoreIteration(const VelUnicodeString& stamp) {
-  const HRESULT fault = VelPLMFaults::Check("RestoreIteration");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(RestoreIteration);
   if (representationId_.empty()) return E_FAIL;
   VelPLMStore* store = VelPLMSession::Get().Store();
   if (!store) return E_FAIL;
@@ -193,8 +190,7 @@ HRESULT VelPLMIterationServices::RestoreIteration(const VelUnicodeString& stamp)
 HRESULT VelPLMIterationServices::GetIterationPreview(const VelUnicodeString& stamp, float width, float height,
                                                      VelPixelImage*& image) {
   image = nullptr;
-  const HRESULT fault = VelPLMFaults::Check("GetIterationPreview");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetIterationPreview);
   VelPLMStore* store = VelPLMSession::Get().Store();
   if (!store) return E_FAIL;
   VelPLMMesh mesh;

@@ -7,8 +7,7 @@
 #include <string>
 
 HRESULT VelPLMIterationWebServices::MakeManual(const VelUnicodeString& physicalIdHex, const VelUnicodeString& stamp) {
-  const HRESULT fault = VelPLMFaults::Check("MakeManual");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(MakeManual);
   VelPLMStore* store = VelPLMSession::Get().Store();
   if (!store) return E_FAIL;
   const std::string id = physicalIdHex.ToUTF8();
@@ -38,8 +37,7 @@ HRESULT VelPLMIterationWebServices::MakeManual(const VelUnicodeString& physicalI
 HRESULT VelPLMIterationWebServices::DoesUserHaveAccess(const VelUnicodeString& physicalIdHex,
                                                       const VelUnicodeString& accessText, bool& granted) {
   granted = false;
-  const HRESULT fault = VelPLMFaults::Check("DoesUserHaveAccess");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(DoesUserHaveAccess);
   VelPLMSession& session = VelPLMSession::Get();
   VelPLMStore* store = session.Store();
   if (!store) return E_FAIL;

@@ -56,8 +56,7 @@ HRESULT CopyAttributes(VelPLMStore& store, const std::string& id, const std::str
 HRESULT VelPLMMngtDuplicateServices::RunDuplicateOperation(const VelListPtrVelIPLMComponent& objects,
                                                            const VelUnicodeString& branchName,
                                                            VelListPtrVelIPLMComponent& duplicates, int mode) {
-  const HRESULT fault = VelPLMFaults::Check("RunDuplicateOperation");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(RunDuplicateOperation);
   std::string base = branchName.ToUTF8();
   if (objects.Size() == 0 || base.empty() || mode != 0) return E_INVALIDARG;
   if (base.back() != '_') base += '_';

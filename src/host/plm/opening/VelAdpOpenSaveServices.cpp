@@ -9,8 +9,7 @@
 #include <vector>
 
 HRESULT VelAdpOpenSaveServices::Save(const VelListPtrVelBaseUnknown& objects, VelBaseUnknown*) {
-  const HRESULT fault = VelPLMFaults::Check("Save");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(Save);
   std::vector<std::string> ids;
   for (VelBaseUnknown* object : objects) {
     const std::string id = VelPLMSession::PhysicalIdOf(object);

@@ -7,7 +7,7 @@
 
 class DESIGNMAP_HOST_API VelAdpProtectedCompletionParametersFactory {
  public:
-  // The authoring completion (VelAdpProtectedCompletionParameters::kAuthoring).
+  // The authoring completion (see VelAdpProtectedCompletionParameters).
   static VelAdpProtectedCompletionParameters Authoring();
 
  private:

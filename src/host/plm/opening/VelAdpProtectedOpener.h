@@ -19,7 +19,9 @@
 
 class DESIGNMAP_HOST_API VelAdpProtectedOpener {
  public:
-  // monitor receives the failures of CompleteAndOpen; it may be null.
+  // parameters is the completion of the opening; the session has only the
+  // authoring one, so nothing of it is kept. monitor receives the failures
+  // of CompleteAndOpen; it may be null.
   VelAdpProtectedOpener(const VelAdpProtectedCompletionParameters& parameters, VelAdpErrorMonitor* monitor);
   VelAdpProtectedOpener(const VelAdpProtectedOpener&) = delete;
   VelAdpProtectedOpener& operator=(const VelAdpProtectedOpener&) = delete;
@@ -48,7 +50,6 @@ class DESIGNMAP_HOST_API VelAdpProtectedOpener {
                           const VelOmbLoadingModeRuleSet& rules);
 
  private:
-  VelAdpProtectedCompletionParameters parameters_;
   VelAdpErrorMonitor_var monitor_;
   VelPLMIDSet ids_;
 };

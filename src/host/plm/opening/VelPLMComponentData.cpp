@@ -4,10 +4,6 @@
 
 #include <algorithm>
 
-// Fixed bytes of our own; any non-nil value that no other interface uses.
-const VelUuid IID_VelIPLMComponent({0x6d, 0x61, 0x70, 0x2d, 0x70, 0x6c, 0x6d, 0x2d,
-                                    0x63, 0x6f, 0x6d, 0x70, 0x6f, 0x6e, 0x65, 0x01});
-
 void VelPLMComponentData::GetList(VelListPtrVelIPLMComponent& list) const {
   for (const auto& entry : components_) {
     entry.second->AddRef();
@@ -17,8 +13,7 @@ void VelPLMComponentData::GetList(VelListPtrVelIPLMComponent& list) const {
 
 HRESULT VelPLMComponentData::GetComponent(const VelPLMID& id, const VelUuid& iid,
                                           VelIPLMComponent*& component) const {
-  HRESULT fault = VelPLMFaults::Check("GetComponent");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetComponent);
   if (iid.Bytes() != IID_VelIPLMComponent.Bytes()) return E_NOINTERFACE;
   auto found = std::find_if(components_.begin(), components_.end(),
                             [&](const std::pair<VelPLMID, VelIPLMComponent_var>& e) { return e.first == id; });

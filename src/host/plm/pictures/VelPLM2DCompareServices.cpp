@@ -51,8 +51,7 @@ HRESULT FindShape(VelIPLMNavReference* product, std::string& shapeId) {
 HRESULT VelPLM2DCompareServices::GetBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown*, int,
                                                          float width, float height, VelPixelImage*& image) {
   image = nullptr;
-  const HRESULT fault = VelPLMFaults::Check("GetBest2DComparePreview");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetBest2DComparePreview);
   // The size is checked first, so that a bad request fails whatever the
   // product holds.
   int columns = 0;

@@ -3,7 +3,8 @@
 //
 // Counted: made by VelZebNavSearchServices::BuildPLMSearchMetadataEnv with
 // one reference for the caller; an engine holds one more while it lives.
-// The setters only record; SubmitQuery checks the settings.
+// The setters only record (the select clause not even that); SubmitQuery
+// checks the settings.
 //
 // The query finds the objects of one PLM type whose attribute A LIKE value V
 // for one of the conditions (A, "LIKE", V) (condition type kAnyCondition).
@@ -27,9 +28,9 @@ class DESIGNMAP_HOST_API VelImmMetadataEnv : public VelBaseUnknown {
   // The knowledge type of the environment (VelZebNavMetadataServices::
   // GetKweTypeFromType); the type searched when SetType gave none.
   void SetKweType(const VelIType_var& kweType) { kweType_ = kweType; }
-  // The attributes the caller reads from the results, in its order. Recorded
-  // only: every result answers every attribute of its object.
-  void SetSelectClause(const VelListValVelUnicodeString& attributes) { select_ = attributes; }
+  // The attributes the caller reads from the results. Nothing is kept: the
+  // search hands back every attribute of each result whatever is selected.
+  void SetSelectClause(const VelListValVelUnicodeString& attributes) { (void)attributes; }
   // The type whose objects are searched. reserved is not read (pass null).
   void SetType(const VelIType_var& type, const void* reserved = nullptr) {
     (void)reserved;
@@ -61,7 +62,6 @@ class DESIGNMAP_HOST_API VelImmMetadataEnv : public VelBaseUnknown {
 
   const VelIType_var& KweType() const { return kweType_; }
   const VelIType_var& Type() const { return type_; }
-  const VelListValVelUnicodeString& SelectClause() const { return select_; }
   int FetchQuerySize() const { return fetchSize_; }
   int ConditionType() const { return conditionType_; }
   const VelUnicodeString& OrderBy() const { return orderBy_; }
@@ -77,7 +77,6 @@ class DESIGNMAP_HOST_API VelImmMetadataEnv : public VelBaseUnknown {
 
   VelIType_var kweType_;
   VelIType_var type_;
-  VelListValVelUnicodeString select_;
   int fetchSize_ = 1000;
   int conditionType_ = kAnyCondition;
   VelUnicodeString orderBy_;

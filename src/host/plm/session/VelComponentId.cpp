@@ -13,8 +13,7 @@ VelComponentId VelComponentId::Get(VelIPLMComponent* component) {
 }
 
 HRESULT VelComponentId::GetTodoStatus(int level, int& status) const {
-  HRESULT fault = VelPLMFaults::Check("GetTodoStatus");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetTodoStatus);
   if (level < 0) return E_INVALIDARG;
   VelPLMSession& session = VelPLMSession::Get();
   VelPLMStore* store = session.Store();

@@ -5,8 +5,7 @@
 
 HRESULT VelImmPLMScopeServices::DetectDirtyComponents(const VelListPtrVelBaseUnknown& items, VelRawCollint& flags,
                                                       VelListValVelComponentId* ids) {
-  HRESULT fault = VelPLMFaults::Check("DetectDirtyComponents");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(DetectDirtyComponents);
   if (flags.Size() < items.Size()) return E_INVALIDARG;
   const VelPLMSession& session = VelPLMSession::Get();
   for (int i = 1; i <= items.Size(); ++i) {

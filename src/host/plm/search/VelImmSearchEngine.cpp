@@ -1,43 +1,14 @@
-// Searching the PLM database: knowledge types, search environments and the
-// search engine.
-#include "VelCkePLMDefinitions.h"
 #include "VelImmSearchEngine.h"
+
+#include "VelCkePLMDefinitions.h"
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
-#include "VelPLMTypeH.h"
-#include "VelZebNavMetadataServices.h"
-#include "VelZebNavSearchServices.h"
 
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
-
-VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const VelUnicodeString& typeName) {
-  HRESULT fault = VelPLMFaults::Check("GetKweTypeFromType");
-  if (FAILED(fault)) return VelIType_var();
-  return VelPLMTypeH(VelString(typeName)).GetIType();
-}
-
-VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const VelString& typeName) {
-  return GetKweTypeFromType(typeName.ToUnicode());
-}
-
-VelIType_var VelZebNavMetadataServices::GetKweTypeFromType(const char* typeName) {
-  return GetKweTypeFromType(VelUnicodeString(typeName ? typeName : ""));
-}
-
-VelImmMetadataEnv::VelImmMetadataEnv() : orderBy_(VelCkePLMDefinitions::Attribute_C_created) {}
-
-VelImmMetadataEnv* VelZebNavSearchServices::BuildPLMSearchMetadataEnv(int kind) {
-  HRESULT fault = VelPLMFaults::Check("BuildPLMSearchMetadataEnv");
-  if (FAILED(fault)) return nullptr;
-  if (kind != kPLMSearch) return nullptr;
-  return new VelImmMetadataEnv();
-}
-
-VelImmSearchEngine::VelImmSearchEngine(VelImmMetadataEnv* env) : env_(env) {}
 
 namespace {
 
@@ -53,9 +24,10 @@ std::string TypeNameOf(const VelIType_var& type) {
 
 }  // namespace
 
+VelImmSearchEngine::VelImmSearchEngine(VelImmMetadataEnv* env) : env_(env) {}
+
 HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& results) {
-  HRESULT fault = VelPLMFaults::Check("SubmitQuery");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(SubmitQuery);
   if (!env_.Get()) return E_FAIL;
   const VelImmMetadataEnv& env = *env_;
 

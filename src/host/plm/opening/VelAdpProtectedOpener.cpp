@@ -1,60 +1,17 @@
-// Opening PLM objects into the session: identifier sets, loading rules,
-// completion parameters, error monitors and the opener.
-#include "VelAdpErrorMonitorFactory.h"
-#include "VelAdpProtectedCompletionParametersFactory.h"
 #include "VelAdpProtectedOpener.h"
+
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
-VelPLMIDSet::VelPLMIDSet(const VelListValVelPLMID& ids) {
-  for (const VelPLMID& id : ids) Add(id);
-}
-
-bool VelPLMIDSet::Add(const VelPLMID& id) {
-  if (Contains(id)) return false;
-  ids_.push_back(id);
-  return true;
-}
-
-bool VelPLMIDSet::Contains(const VelPLMID& id) const { return std::find(ids_.begin(), ids_.end(), id) != ids_.end(); }
-
-bool VelOmbLoadingModeRuleSet::IsSupported() const {
-  return default_.Mode() == VelUnicodeString(VelOmbDefaultLoadingModeRule::kAuthoringVisuMode);
-}
-
-VelAdpProtectedCompletionParameters VelAdpProtectedCompletionParametersFactory::Authoring() {
-  return VelAdpProtectedCompletionParameters(VelAdpProtectedCompletionParameters::kAuthoring);
-}
-
-void VelAdpErrorMonitor::Report(HRESULT result, const VelUnicodeString& message) {
-  errors_.emplace_back(result, message);
-}
-
-HRESULT VelAdpErrorMonitor::GetError(int position, HRESULT& result, VelUnicodeString& message) const {
-  if (position < 1 || position > ErrorCount()) return E_INVALIDARG;
-  result = errors_[static_cast<std::size_t>(position - 1)].first;
-  message = errors_[static_cast<std::size_t>(position - 1)].second;
-  return S_OK;
-}
-
-HRESULT VelAdpErrorMonitorFactory::CreateErrorMonitor(const VelUuid& id, VelAdpErrorMonitor*& monitor) {
-  HRESULT fault = VelPLMFaults::Check("CreateErrorMonitor");
-  if (FAILED(fault)) return fault;
-  monitor = new VelAdpErrorMonitor(id);
-  return S_OK;
-}
-
-VelAdpProtectedOpener::VelAdpProtectedOpener(const VelAdpProtectedCompletionParameters& parameters,
-                                             VelAdpErrorMonitor* monitor)
-    : parameters_(parameters), monitor_(monitor) {}
+VelAdpProtectedOpener::VelAdpProtectedOpener(const VelAdpProtectedCompletionParameters&, VelAdpErrorMonitor* monitor)
+    : monitor_(monitor) {}
 
 HRESULT VelAdpProtectedOpener::AddElements(const VelPLMIDSet& ids) {
-  HRESULT fault = VelPLMFaults::Check("AddElements");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(AddElements);
   for (const VelPLMID& id : ids) {
     if (id.IsEmpty()) return E_INVALIDARG;
   }
@@ -64,8 +21,7 @@ HRESULT VelAdpProtectedOpener::AddElements(const VelPLMIDSet& ids) {
 
 HRESULT VelAdpProtectedOpener::CompleteAndOpen(VelPLMComponentData& data, VelOmbLifeCycleRootsBag& bag,
                                                const VelOmbLoadingModeRuleSet& rules) {
-  HRESULT fault = VelPLMFaults::Check("CompleteAndOpen");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(CompleteAndOpen);
   auto fail = [&](HRESULT hr, const std::string& text) {
     if (monitor_.Get()) monitor_->Report(hr, VelUnicodeString(text.c_str()));
     return hr;

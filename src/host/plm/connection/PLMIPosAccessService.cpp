@@ -1,6 +1,11 @@
-// The people directory: access service, person query and persons, over the
-// persons of the database.
+// GetPosAccessService and the people directory behind it, over the persons
+// of the database. Holds the three classes that implement the directory's
+// interfaces: PLMPosAccessService (PLMIPosAccessService),
+// PLMPosPersonQueryService (PLMIPosPersonQueryService) and PLMPosPerson
+// (PLMIPosPerson). Callers reach them only through GetPosAccessService, so
+// they stay private to this file.
 #include "PLMIPosAccessService.h"
+
 #include "PLMIPosPerson.h"
 #include "PLMIPosPersonQueryService.h"
 #include "VelPLMFaults.h"
@@ -21,15 +26,13 @@ class PLMPosPerson : public PLMIPosPerson {
   const VelUnicodeString& Login() const override { return login_; }
 
   HRESULT GetImage(VelUnicodeString& image) override {
-    HRESULT fault = VelPLMFaults::Check("GetPersonImage");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(GetPersonImage);
     image = image_;
     return S_OK;
   }
 
   HRESULT GetName(VelUnicodeString& name) override {
-    HRESULT fault = VelPLMFaults::Check("GetPersonName");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(GetPersonName);
     name = name_;
     return S_OK;
   }
@@ -47,8 +50,7 @@ class PLMPosPersonQueryService : public PLMIPosPersonQueryService {
  public:
   HRESULT QueryPersons(const VelListValVelUnicodeString& logins, VelListValVelBaseUnknown_var& answers,
                        VelOmbLifeCycleRootsBag&) override {
-    HRESULT fault = VelPLMFaults::Check("QueryPersons");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(QueryPersons);
     VelPLMStore* store = VelPLMSession::Get().Store();
     if (!store) return E_FAIL;
     // Collected first so that a failure part-way leaves answers as they were.
@@ -73,8 +75,7 @@ class PLMPosAccessService : public PLMIPosAccessService {
  public:
   HRESULT GetPersonQueryService(PLMIPosPersonQueryService*& query) override {
     query = nullptr;
-    HRESULT fault = VelPLMFaults::Check("GetPersonQueryService");
-    if (FAILED(fault)) return fault;
+    VEL_PLM_FAULT_POINT(GetPersonQueryService);
     query = new PLMPosPersonQueryService();
     return S_OK;
   }
@@ -87,8 +88,7 @@ class PLMPosAccessService : public PLMIPosAccessService {
 
 HRESULT GetPosAccessService(PLMIPosAccessService*& service) {
   service = nullptr;
-  HRESULT fault = VelPLMFaults::Check("GetPosAccessService");
-  if (FAILED(fault)) return fault;
+  VEL_PLM_FAULT_POINT(GetPosAccessService);
   service = new PLMPosAccessService();
   return S_OK;
 }

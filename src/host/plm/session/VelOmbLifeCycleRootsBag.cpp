@@ -1,5 +1,6 @@
 // The roots bag: the references it keeps, and the unloading when it goes.
 #include "VelOmbLifeCycleRootsBag.h"
+
 #include "VelPLMSession.h"
 
 #include <algorithm>

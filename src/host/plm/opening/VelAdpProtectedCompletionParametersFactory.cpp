@@ -1,0 +1,5 @@
+#include "VelAdpProtectedCompletionParametersFactory.h"
+
+VelAdpProtectedCompletionParameters VelAdpProtectedCompletionParametersFactory::Authoring() {
+  return VelAdpProtectedCompletionParameters();
+}

@@ -1,0 +1,5 @@
+#include "VelImmMetadataEnv.h"
+
+#include "VelCkePLMDefinitions.h"
+
+VelImmMetadataEnv::VelImmMetadataEnv() : orderBy_(VelCkePLMDefinitions::Attribute_C_created) {}
