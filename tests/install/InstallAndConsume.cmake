@@ -23,3 +23,5 @@ run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${consumer} -G ${GENERATOR}
     -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer)
+file(REMOVE ${WORK_DIR}/consumer.db)
+run(${CMAKE_COMMAND} -E env DESIGNMAP_DB=${WORK_DIR}/consumer.db ${consumer}/consumer_setup)
