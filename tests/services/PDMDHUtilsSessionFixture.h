@@ -1,16 +1,14 @@
-// A PLM session over a fresh database (PLMSessionTest) with the helpers of the
-// session-service tests of VelPDMDHUtils: products made through the host
-// fixture, their live components and design-history identifiers, and access
-// to the private connection and security operations.
+// A PLM session over a fresh database, with products made through the
+// authoring fixture (AuthoringSessionTest), for the session-service tests of
+// VelPDMDHUtils: no command header outlives a test, documents, the
+// design-history identifiers of products, and access to the private
+// connection and security operations.
 #pragma once
 
-#include "PLMSessionFixture.h"
+#include "AuthoringSessionFixture.h"
 
 #include "VelCommandHeader.h"
-#include "VelIPLMComponent.h"
 #include "VelPDMDHUtils.h"
-#include "VelPLMFixture.h"
-#include "VelPLMSession.h"
 
 #include <string>
 
@@ -37,49 +35,25 @@ template struct PDMDHUtilsPrivate<ConnectedInstanceTag, &VelPDMDHUtils::GetConne
 template struct PDMDHUtilsPrivate<SecurityInformationTag, &VelPDMDHUtils::GetSecurityInformation>;
 template struct PDMDHUtilsPrivate<CollabSpaceNameTag, &VelPDMDHUtils::GetCurrentCollabSpaceName>;
 
-class PDMDHUtilsSessionTest : public PLMSessionTest {
+class PDMDHUtilsSessionTest : public AuthoringSessionTest {
  protected:
   void SetUp() override {
-    PLMSessionTest::SetUp();
+    AuthoringSessionTest::SetUp();
     VelCommandHeader::RemoveAllFromList();
   }
   void TearDown() override {
     VelCommandHeader::RemoveAllFromList();
-    PLMSessionTest::TearDown();
+    AuthoringSessionTest::TearDown();
   }
 
-  // A product (type DmProduct, without shape); its id.
-  std::string MakeProduct(const std::string& name, const std::string& revision = "A",
-                          const std::string& project = std::string()) {
-    VelPLMNewProduct product;
-    product.name = name;
-    product.revision = revision;
-    product.project = project;
-    VelPLMProductIds ids;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    return ids.product;
-  }
-
-  // A document attached to nothing; its id.
+  // A document named name, with the file "<name>.txt", attached to nothing;
+  // its id.
   std::string MakeDocument(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(fixture.CreateDocument(name, name + ".txt", "{}", std::string(), id), S_OK) << fixture.LastError();
-    return id;
+    return CreateDocument(name, name + ".txt", "{}", std::string());
   }
-
-  // The live component of a PLM object.
-  static VelIPLMComponent_var Component(const std::string& id) {
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
-  }
-
-  static std::string IdOf(VelBaseUnknown* object) { return VelPLMSession::PhysicalIdOf(object); }
 
   // The design-history identifier of a product.
   static VelUnicodeString ProductKey(const std::string& name, const std::string& revision = "A") {
     return VelUnicodeString((std::string("DmProduct@@") + name + "@@" + revision).c_str());
   }
-
-  VelPLMFixture fixture;
 };

@@ -9,20 +9,16 @@
 // the other tests of the binary see the settings they set), whatever test
 // runs first. Each test then starts from an empty design map folder and an
 // empty LocalMapFilePath, the state of a new process.
-#include "PLMSessionFixture.h"
-
+#include "AuthoringSessionFixture.h"
+#include "FolderEntries.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
 #include "PLMPSISessionHelpers.h"
-#include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
-#include "VelCkePLMNavPublicServices.h"
 #include "VelFilePath.h"
-#include "VelICkeObject.h"
 #include "VelIPLMDmtDocument.h"
 #include "VelIPLMDocumentedReference.h"
-#include "VelIType.h"
 #include "VelMsgCatalog.h"
 #include "VelPDMDHMapDocumentServices.h"
 #include "VelPDMDHUtils.h"
@@ -31,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -69,25 +64,14 @@ std::unique_ptr<TempDir> MapFolderEnvironment::root_;
 
 VelPDMDHMapDocumentServices& Services() { return *VelPDMDHMapDocumentServices::GetMapDocumentServices(); }
 
-// The names of the entries of a folder, sorted.
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string MapFolder() { return MapFolderEnvironment::Root() + "/DesignMap"; }
 
 VelUnicodeString U(const std::string& text) { return VelUnicodeString(text.c_str()); }
 
-class MapDocumentServicesTest : public PLMSessionTest {
+class MapDocumentServicesTest : public AuthoringSessionTest {
  protected:
   void SetUp() override {
-    PLMSessionTest::SetUp();
+    AuthoringSessionTest::SetUp();
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(MapFolder(), error)) {
       fs::remove_all(entry.path(), error);
@@ -98,32 +82,14 @@ class MapDocumentServicesTest : public PLMSessionTest {
   }
   void TearDown() override {
     fixture.ResetClock();
-    PLMSessionTest::TearDown();
-  }
-
-  std::string MakeProduct(const std::string& name) {
-    VelPLMNewProduct product;
-    product.name = name;
-    VelPLMProductIds ids;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    return ids.product;
+    AuthoringSessionTest::TearDown();
   }
 
   std::string MakeDocument(const std::string& fileName, const std::string& bytes, const std::string& productId) {
-    std::string id;
-    EXPECT_EQ(fixture.CreateDocument("doc-" + fileName, fileName, bytes, productId, id), S_OK) << fixture.LastError();
-    return id;
-  }
-
-  static VelIPLMComponent_var Component(const std::string& id) {
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
+    return CreateDocument("doc-" + fileName, fileName, bytes, productId);
   }
 
   static VelIPLMDmtDocument_var Document(const std::string& id) { return VelIPLMDmtDocument_var(Component(id)); }
-
-  static std::string IdOf(VelBaseUnknown* object) { return VelPLMSession::PhysicalIdOf(object); }
 
   // The ids of the documents attached to a product, in attach order.
   static std::vector<std::string> DocumentsOf(const std::string& productId) {
@@ -156,20 +122,13 @@ class MapDocumentServicesTest : public PLMSessionTest {
     return value.ToUTF8();
   }
 
-  static VelUnicodeString StampOf(const std::string& id) {
-    VelUnicodeString stamp;
-    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                  VelICkeObject_var(Component(id)),
-                  VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()), stamp),
-              S_OK);
-    return stamp;
-  }
+  // The modification stamp of the object id, in the form the services hand
+  // stamps out.
+  static VelUnicodeString StampOf(const std::string& id) { return U(ObjectStamp(Component(id))); }
 
   static VelUnicodeString LocalPathOf(const std::string& fileName) {
     return Services().MapFolderPath + VelUnicodeString("\\") + U(fileName);
   }
-
-  VelPLMFixture fixture;
 };
 
 TEST(MapDocumentPlainFileName, OnlyANameWithoutFolderDriveOrDotsIsPlain) {
@@ -250,7 +209,7 @@ TEST_F(MapDocumentServicesTest, ReadingCopiesTheFileIntoTheMapFolderAndReadsIt) 
   EXPECT_EQ(stamp, StampOf(map));
   EXPECT_FALSE(stamp.IsEmpty());
   EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_5.txt"));
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
   EXPECT_EQ(Holder(map), "");
 }
 
@@ -284,7 +243,7 @@ TEST_F(MapDocumentServicesTest, AFailedCopyOrFileNameGivesEFailWithNoLocalPath) 
     EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
     VelPLMFaults::Clear();
   }
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
 }
 
 // ---- File names from the database that would leave the map folder ---------
@@ -322,9 +281,9 @@ TEST_F(MapDocumentServicesTest, AMapFileNameWithAFolderDriveOrDotsIsRefusedBefor
     EXPECT_EQ(StampOf(map), stampBefore);
     EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{map});  // no second map made
 
-    EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{});
-    EXPECT_EQ(Entries(MapFolderEnvironment::Root()), std::vector<std::string>{"DesignMap"});
-    EXPECT_EQ(Entries(drive.Path()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(MapFolderEnvironment::Root()), std::vector<std::string>{"DesignMap"});
+    EXPECT_EQ(FolderEntries(drive.Path()), std::vector<std::string>{});
   }
 }
 
@@ -405,7 +364,7 @@ TEST_F(MapDocumentServicesTest, ACheckOutThenASaveInOneCommandUseTheFetchedFile)
   EXPECT_EQ(Holder(map), "ada");
   EXPECT_EQ(Attribute(map, "V_IsCheckedOut"), "TRUE");
   EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_5.txt"));
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
 
   // Checked out already: not fetched again, the path stays.
   EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
@@ -447,7 +406,7 @@ TEST_F(MapDocumentServicesTest, CheckOutOfNothingSucceedsWithoutDoingAnything) {
   const std::string notes = MakeDocument("notes.txt", "x", other);
   EXPECT_EQ(Services().CheckOutMapDocument(Component(other)), S_OK);
   EXPECT_EQ(Holder(notes), "");
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
 
   VelUnicodeString stamp("kept");
   EXPECT_EQ(Services().SaveMapDocument(VelIPLMComponent_var(), "{}", stamp), S_OK);
@@ -503,7 +462,7 @@ TEST_F(MapDocumentServicesTest, AFailedCreationLeavesTheLocalFileAndNoDocument) 
   EXPECT_EQ(document.Get(), nullptr);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{"ConceptMap_992800.txt"});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_992800.txt"});
   EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
 }
 
@@ -517,7 +476,7 @@ TEST_F(MapDocumentServicesTest, AFailedAttachAfterCreationHandsTheDocumentOutAnd
   EXPECT_EQ(StoredBytes(IdOf(document.Get())), "{\"a\":1}");
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-  EXPECT_EQ(Entries(MapFolder()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
   EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_992800.txt"));
 }
 

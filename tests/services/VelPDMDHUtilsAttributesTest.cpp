@@ -1,6 +1,6 @@
 // PLM attributes of components, a product's maturity and display name, and
 // person data of the people directory, on a real database.
-#include "PLMSessionFixture.h"
+#include "AuthoringSessionFixture.h"
 
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
@@ -17,22 +17,16 @@ namespace {
 
 std::string Text(const VelUnicodeString& text) { return text.ToUTF8(); }
 
-class VelPDMDHUtilsAttributes : public PLMSessionTest {
+class VelPDMDHUtilsAttributes : public AuthoringSessionTest {
  protected:
+  // A product titled "Title of <name>", bound as a component.
   VelIPLMComponent_var MakeProduct(const std::string& name, const std::string& maturity = std::string()) {
     VelPLMNewProduct product;
     product.name = name;
     product.title = "Title of " + name;
     product.maturity = maturity;
-    VelPLMProductIds ids;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(ids.product, component), S_OK);
-    return component;
+    return Component(CreateProduct(product).product);
   }
-
-
-  VelPLMFixture fixture;
 };
 
 TEST_F(VelPDMDHUtilsAttributes, ReadsAndWritesAnAttributeAsText) {

@@ -1,6 +1,6 @@
 // Design-history identifiers: made, taken apart, and read from PLM objects
 // of a real database along both reading paths.
-#include "PLMSessionFixture.h"
+#include "AuthoringSessionFixture.h"
 
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
@@ -85,7 +85,7 @@ TEST(VelPDMDHUtilsUnmakeId, GivesBackTheFieldsThatMakeJoined) {
   EXPECT_EQ(r, revision);
 }
 
-class VelPDMDHUtilsIdParams : public PLMSessionTest {
+class VelPDMDHUtilsIdParams : public AuthoringSessionTest {
  protected:
   // A product with a 3D shape, bound as a component; shape gets the shape.
   VelIPLMComponent_var MakeProduct(const std::string& name, const std::string& title, bool withShape = true) {
@@ -94,22 +94,15 @@ class VelPDMDHUtilsIdParams : public PLMSessionTest {
     product.revision = "B";
     product.title = title;
     if (withShape) product.shape = VelTriangleMesh::Box(10, 20, 30);
-    VelPLMProductIds ids;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(ids.product, component), S_OK);
-    if (withShape) {
-      EXPECT_EQ(Session().Bind(ids.shape, shape), S_OK);
-    }
-    return component;
+    const VelPLMProductIds ids = CreateProduct(product);
+    if (withShape) shape = Component(ids.shape);
+    return Component(ids.product);
   }
-
 
   static void Write(const VelIPLMComponent_var& object, const char* name, const char* value) {
     ASSERT_EQ(VelPDMDHUtils::SetPLMAttribute(object, name, value), S_OK);
   }
 
-  VelPLMFixture fixture;
   VelIPLMComponent_var shape;
 };
 

@@ -1,8 +1,8 @@
 // The preview images of products: rendered through the host PLM session on
 // a real database file, written as PNG files and checked by decoding them
 // with libpng.
-#include "PLMSessionFixture.h"
-
+#include "AuthoringSessionFixture.h"
+#include "FolderEntries.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 
@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,16 +28,6 @@ namespace fs = std::filesystem;
 constexpr HRESULT kArmed = E_NOTIMPL;
 
 VelUnicodeString U(const std::string& text) { return VelUnicodeString(text.c_str()); }
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The ".png" files anywhere under folder.
 std::vector<std::string> Pictures(const std::string& folder) {
@@ -65,10 +54,10 @@ bool PngSize(const std::string& path, unsigned& width, unsigned& height) {
   return decoded;
 }
 
-class PreviewImageTest : public PLMSessionTest {
+class PreviewImageTest : public AuthoringSessionTest {
  protected:
   void SetUp() override {
-    PLMSessionTest::SetUp();
+    AuthoringSessionTest::SetUp();
     folder = dir.Path() + "/DesignMap";
     fs::create_directories(folder);
   }
@@ -78,15 +67,7 @@ class PreviewImageTest : public PLMSessionTest {
     VelPLMNewProduct product;
     product.name = name;
     if (shaped) product.shape = VelTriangleMesh::LBracket(40, 30, 4, 20);
-    VelPLMProductIds ids;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    return ids.product;
-  }
-
-  static VelIPLMComponent_var Component(const std::string& id) {
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
+    return CreateProduct(product).product;
   }
 
   HRESULT Preview(const VelIPLMComponent_var& product, const std::string& fileName, bool& created) {
@@ -96,7 +77,6 @@ class PreviewImageTest : public PLMSessionTest {
   }
 
   std::string folder;
-  VelPLMFixture fixture;
 };
 
 TEST_F(PreviewImageTest, AProductNotYetLoadedIsOpenedRenderedAndWrittenAs320By240Png) {
@@ -166,7 +146,7 @@ TEST_F(PreviewImageTest, NothingIsWrittenWithoutAPictureOrWhenThePreviewFails) {
   created = true;
   EXPECT_EQ(Preview(Component(shaped), "shaped_1.png", created), kArmed);
   EXPECT_FALSE(created);
-  EXPECT_EQ(Entries(folder), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{});
 }
 
 TEST_F(PreviewImageTest, AFileNameWithAFolderDriveOrDotsIsRefusedBeforeAnyFileIsTouched) {

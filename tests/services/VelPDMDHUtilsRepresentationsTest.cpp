@@ -1,6 +1,6 @@
 // The 3D shape and the other representations of products made in a real
 // database.
-#include "PLMSessionFixture.h"
+#include "AuthoringSessionFixture.h"
 
 #include "VelIPLMNavRepInstance.h"
 #include "VelIPLMNavRepReference.h"
@@ -23,7 +23,7 @@ VelPLMNewRepresentation Representation(const std::string& name, const std::strin
   return representation;
 }
 
-class VelPDMDHUtilsRepresentations : public PLMSessionTest {
+class VelPDMDHUtilsRepresentations : public AuthoringSessionTest {
  protected:
   // A product with or without a 3D shape and with the given other
   // representations; ids gets what was made.
@@ -33,17 +33,9 @@ class VelPDMDHUtilsRepresentations : public PLMSessionTest {
     product.name = name;
     if (withShape) product.shape = VelTriangleMesh::Box(10, 10, 10);
     product.representations = others;
-    EXPECT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
-    return Bound(ids.product);
+    ids = CreateProduct(product);
+    return Component(ids.product);
   }
-
-  static VelIPLMComponent_var Bound(const std::string& id) {
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
-  }
-
-  static std::string IdOf(VelBaseUnknown* object) { return VelPLMSession::PhysicalIdOf(object); }
 
   // The physical id of the representation reference that instance names.
   static std::string ReferenceIdOf(const VelIPLMNavRepInstance_var& instance) {
@@ -59,7 +51,6 @@ class VelPDMDHUtilsRepresentations : public PLMSessionTest {
     return result;
   }
 
-  VelPLMFixture fixture;
   VelPLMProductIds ids;
 };
 
@@ -144,7 +135,7 @@ TEST_F(VelPDMDHUtilsRepresentations, AnObjectThatIsNoProductReferenceHasNoRepres
   const Case cases[] = {{"document", documentId}, {"representation", ids.shape}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const VelIPLMComponent_var object = Bound(c.id);
+    const VelIPLMComponent_var object = Component(c.id);
     EXPECT_EQ(VelPDMDHUtils::Get3DShapeRepInstance(object.Get()).Get(), nullptr);
     EXPECT_EQ(VelPDMDHUtils::Get3DShapeRepRef(object.Get()).Get(), nullptr);
     VelIPLMComponent_var rep;

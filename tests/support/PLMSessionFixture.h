@@ -1,22 +1,16 @@
 // A PLM session over a fresh database file in a temporary folder, for one
 // test: the session is emptied and the database closed afterwards, and no
-// fault stays armed.
+// fault stays armed. The session's objects are reached through
+// PLMSessionObjects.h.
 #pragma once
 
+#include "PLMSessionObjects.h"
 #include "TempDir.h"
 
-#include "VelCkeObjectAttrReadServices.h"
-#include "VelCkePLMNavPublicServices.h"
-#include "VelICkeObject.h"
-#include "VelIPLMComponent.h"
-#include "VelIType.h"
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
-#include "VelPLMStore.h"
 
 #include <gtest/gtest.h>
-
-#include <string>
 
 class PLMSessionTest : public ::testing::Test {
  protected:
@@ -31,18 +25,6 @@ class PLMSessionTest : public ::testing::Test {
   }
 
   static VelPLMSession& Session() { return VelPLMSession::Get(); }
-
-  // The modification stamp of a PLM object as the host stores it, read
-  // through the knowledge services.
-  static std::string ObjectStamp(const VelIPLMComponent_var& object) {
-    VelUnicodeString stamp;
-    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                  VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
-                  stamp),
-              S_OK);
-    return stamp.ToUTF8();
-  }
-  static VelPLMStore& Store() { return *VelPLMSession::Get().Store(); }
 
   TempDir dir;
 };

@@ -1,4 +1,5 @@
 #include "PLMSessionFixture.h"
+#include "PLMStoreObjects.h"
 
 #include "VelClock.h"
 #include "VelPLMFixture.h"
@@ -8,17 +9,6 @@
 #include <vector>
 
 namespace {
-
-// The ids of every object of type, oldest first.
-std::vector<std::string> ObjectsOfType(VelPLMStore& store, const std::string& type) {
-  VelPLMSearch query;
-  query.type = type;
-  query.attribute = "name";
-  query.pattern = "%";
-  std::vector<std::string> ids;
-  EXPECT_EQ(store.Search(query, ids), S_OK) << store.LastError();
-  return ids;
-}
 
 std::vector<std::string> InstancedRepresentations(VelPLMStore& store, const std::string& productId) {
   std::vector<VelPLMRepInstance> instances;

@@ -1,3 +1,4 @@
+#include "FolderEntries.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VelFile.h"
@@ -8,22 +9,13 @@
 
 #include <csignal>
 #include <filesystem>
-#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 class VelFileTest : public ::testing::Test {
  protected:
-  // Names of the entries of the temp folder: shows stray temporary files.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
-
   HRESULT WriteWhole(const VelUnicodeString& path, const std::string& bytes, const char* mode = "wb") {
     VelFile file = nullptr;
     const HRESULT opened = VelFOpen(path, mode, &file);
@@ -83,7 +75,7 @@ TEST_F(VelFileTest, ReplacingShowsTheOldContentUntilCloseAndLeavesNoTemporaryFil
   EXPECT_EQ(dir_.Read("map.json"), "old");
   EXPECT_EQ(VelFClose(file), S_OK);
   EXPECT_EQ(dir_.Read("map.json"), "new content");
-  EXPECT_EQ(Entries(), std::set<std::string>{"map.json"});
+  EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"map.json"});
 }
 
 TEST_F(VelFileTest, AFailedWriteLeavesTheOldFileAndFailsTheClose) {
@@ -108,7 +100,7 @@ TEST_F(VelFileTest, AFailedWriteLeavesTheOldFileAndFailsTheClose) {
   EXPECT_EQ(written, 4u);
   EXPECT_EQ(VelFClose(file), E_FAIL);
   EXPECT_EQ(dir_.Read("map.json"), "old");
-  EXPECT_EQ(Entries(), std::set<std::string>{"map.json"});
+  EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"map.json"});
 }
 
 TEST_F(VelFileTest, AppendCreatesAMissingFileAndAddsAtTheEnd) {
@@ -143,7 +135,7 @@ TEST_F(VelFileTest, OpenFailuresGiveNoHandle) {
     EXPECT_EQ(file, nullptr);
   }
   EXPECT_EQ(VelFOpen(In("present.txt"), "rb", nullptr), E_FAIL);
-  EXPECT_EQ(Entries(), (std::set<std::string>{"folder", "present.txt"}));
+  EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"folder", "present.txt"}));
 }
 
 TEST_F(VelFileTest, CallsOnTheWrongKindOfHandleFail) {
@@ -197,7 +189,7 @@ TEST_F(VelFileTest, CopyReplacesTheTargetWholeAndFailsForAMissingSource) {
   EXPECT_EQ(VelFCopy(a.c_str(), b.c_str(), 1), E_FAIL);
   EXPECT_EQ(VelFCopy(nullptr, b.c_str(), 0), E_FAIL);
   EXPECT_EQ(dir_.Read("b.png"), "old");
-  EXPECT_EQ(Entries(), (std::set<std::string>{"a.png", "b.png"}));
+  EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
 TEST_F(VelFileTest, DeleteRemovesAFileAndFailsWhenItIsMissing) {

@@ -11,7 +11,6 @@
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkeObjectAttrWriteServices.h"
 #include "VelCkePLMDefinitions.h"
-#include "VelCkePLMNavPublicServices.h"
 #include "VelIPLMDmtDocument.h"
 #include "VelIPLMDocumentedReference.h"
 #include "VelIPLMNavRepInstance.h"
@@ -36,15 +35,6 @@
 #include <string>
 
 namespace {
-
-VelUnicodeString Stamp(VelIPLMComponent* object) {
-  VelUnicodeString stamp;
-  EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                VelICkeObject_var(object), VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var()),
-                stamp),
-            S_OK);
-  return stamp;
-}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -130,7 +120,7 @@ TEST_F(PLMSessionTest, TheRoadOfADesignCommand) {
   const std::string local = scratch.File(fileName.ToUTF8());
   ASSERT_EQ(document->CopyFileTo(local.c_str(), true), S_OK);
   EXPECT_EQ(ReadFile(local), "{\"settings\":{}}");
-  const VelUnicodeString documentStamp = Stamp(VelIPLMComponent_var(document).Get());
+  const std::string documentStamp = ObjectStamp(document);
 
   // 3. Reserve it, write the changed map, put it back, clear the reserving
   //    user and save: the document is free again with a new stamp.
@@ -149,7 +139,7 @@ TEST_F(PLMSessionTest, TheRoadOfADesignCommand) {
   ASSERT_EQ(VelPLMDocManager::SaveDocument(document), S_OK);
   ASSERT_EQ(document->GetAttributeValues(names, answer), S_OK);
   EXPECT_EQ(answer[1], VelUnicodeString("FALSE"));
-  EXPECT_NE(Stamp(VelIPLMComponent_var(document).Get()), documentStamp);
+  EXPECT_NE(ObjectStamp(document), documentStamp);
   std::string name, bytes;
   ASSERT_EQ(Store().GetDocumentFile(documentId, name, bytes), S_OK);
   EXPECT_EQ(bytes, "{\"settings\":{},\"nodes\":[]}");
@@ -158,7 +148,7 @@ TEST_F(PLMSessionTest, TheRoadOfADesignCommand) {
   //    (the state it replaces is kept under its stamp T) and make T manual.
   VelIPLMComponent_var shape = ShapeOf(product.Get());
   ASSERT_NE(shape.Get(), nullptr);
-  const VelUnicodeString frozen = Stamp(shape.Get());
+  const std::string frozen = ObjectStamp(shape);
   VelUnicodeString description;
   VelCkeObjectAttrReadServices::GetValueAsString(VelICkeObject_var(shape), "description", description);
   ASSERT_EQ(VelCkeObjectAttrWriteServices::SetValueWithString(VelICkeObject_var(shape), "description", description),
@@ -166,15 +156,15 @@ TEST_F(PLMSessionTest, TheRoadOfADesignCommand) {
   VelListPtrVelBaseUnknown toSave;
   toSave.Append(shape.Get());
   ASSERT_EQ(VelAdpOpenSaveServices::Save(toSave, nullptr), S_OK);
-  const VelUnicodeString live = Stamp(shape.Get());
+  const std::string live = ObjectStamp(shape);
   EXPECT_NE(live, frozen);
   VelIAdpPLMIdentificator* shapeId = nullptr;
   ASSERT_EQ(shape->GetAdpIdentificator(shapeId), S_OK);
   const VelUnicodeString shapeHex(shapeId->PhysicalId().c_str());
-  ASSERT_EQ(VelPLMIterationWebServices::MakeManual(shapeHex, frozen), S_OK);
+  ASSERT_EQ(VelPLMIterationWebServices::MakeManual(shapeHex, frozen.c_str()), S_OK);
   VelPLMIteration iteration;
   VelPLMMesh content;
-  ASSERT_EQ(Store().GetIteration(frozen.ToUTF8(), iteration, content), S_OK);
+  ASSERT_EQ(Store().GetIteration(frozen, iteration, content), S_OK);
   EXPECT_TRUE(iteration.manual);
 
   // 5. Duplicate the product with its shape for a design branch: the
@@ -199,10 +189,10 @@ TEST_F(PLMSessionTest, TheRoadOfADesignCommand) {
   //    the live state back exactly.
   VelPLMIterationServices iterations;
   ASSERT_EQ(iterations.SetRepresentation(shapeId), S_OK);
-  ASSERT_EQ(iterations.RestoreIteration(frozen), S_OK);
-  EXPECT_EQ(Stamp(shape.Get()), frozen);
-  ASSERT_EQ(iterations.RestoreIteration(live), S_OK);
-  EXPECT_EQ(Stamp(shape.Get()), live);
+  ASSERT_EQ(iterations.RestoreIteration(frozen.c_str()), S_OK);
+  EXPECT_EQ(ObjectStamp(shape), frozen);
+  ASSERT_EQ(iterations.RestoreIteration(live.c_str()), S_OK);
+  EXPECT_EQ(ObjectStamp(shape), live);
   shapeId->Release();
 }
 

@@ -1,16 +1,13 @@
 // A PLM session over a fresh database (PLMSessionTest) with helpers for the
 // document tests: documents made through the creation service from local
-// files, and the reads that the map-document code makes on them.
+// files, and the reads that the map-document code makes on them. Their
+// stamps are read with ObjectStamp (PLMSessionObjects.h).
 #pragma once
 
 #include "PLMSessionFixture.h"
 
-#include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
-#include "VelCkePLMNavPublicServices.h"
-#include "VelICkeObject.h"
 #include "VelIPLMDmtDocument.h"
-#include "VelIType.h"
 #include "VelPLMDocManager.h"
 
 #include <string>
@@ -44,20 +41,6 @@ class PLMDocumentFixture : public PLMSessionTest {
     EXPECT_EQ(document->GetAttributeValues({name}, values), S_OK);
     return values.Size() == 1 ? values[1].ToUTF8() : std::string("<no value>");
   }
-
-  // The modification stamp, read through the knowledge services with the
-  // attribute name the document's type gives.
-  static std::string Stamp(const VelIPLMDmtDocument_var& document) {
-    VelICkeObject_var object(document);
-    VelUnicodeString stamp;
-    EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(
-                  object, VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var(object)), stamp),
-              S_OK);
-    return stamp.ToUTF8();
-  }
-
-  static std::string IdOf(VelBaseUnknown* object) { return VelPLMSession::PhysicalIdOf(object); }
-
 
   // The stored bytes of the document's file, read past the code under test.
   static std::string StoredBytes(const VelIPLMDmtDocument_var& document) {

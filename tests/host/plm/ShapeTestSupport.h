@@ -1,13 +1,16 @@
 // Helpers for the representation tests: products, 3D shapes and other
 // representations made directly in the PLM database of a PLMSessionTest,
-// and comparison of pictures.
+// their content, and comparison of pictures. Bind them with Component and
+// read their stamps with StoredStamp (PLMSessionObjects.h,
+// PLMStoreObjects.h).
 #pragma once
 
-#include "VelIPLMComponent.h"
+#include "PLMSessionObjects.h"
+#include "PLMStoreObjects.h"
+
 #include "VelMeshRenderer.h"
 #include "VelPLMIdentificator.h"
 #include "VelPLMMeshConversion.h"
-#include "VelPLMSession.h"
 #include "VelPLMStore.h"
 #include "VelPixelImage.h"
 #include "VelTriangleMesh.h"
@@ -19,13 +22,9 @@
 
 namespace shapes {
 
-inline VelPLMStore& Store() { return *VelPLMSession::Get().Store(); }
-
+// A product of revision "B" titled "Title <name>"; its id.
 inline std::string MakeProduct(const std::string& name) {
-  std::string id;
-  EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}, {"revision", "B"}, {"title", "Title " + name}}, id),
-            S_OK);
-  return id;
+  return MakeObject(Store(), "DmProduct", {{"name", name}, {"revision", "B"}, {"title", "Title " + name}});
 }
 
 // A representation aggregated under product (when not empty); content
@@ -50,18 +49,6 @@ inline std::string MakeRepresentation(const std::string& product, const std::str
 
 inline std::string MakeShape(const std::string& product, const std::string& name, const VelTriangleMesh& mesh) {
   return MakeRepresentation(product, name, "VelPart", true, mesh);
-}
-
-inline VelIPLMComponent_var Bound(const std::string& id) {
-  VelIPLMComponent_var component;
-  EXPECT_EQ(VelPLMSession::Get().Bind(id, component), S_OK);
-  return component;
-}
-
-inline std::string StampOf(const std::string& id) {
-  VelPLMObjectInfo info;
-  EXPECT_EQ(Store().GetObjectInfo(id, info), S_OK);
-  return info.stamp;
 }
 
 inline VelTriangleMesh ContentOf(const std::string& id) {

@@ -1,15 +1,13 @@
 #include "NoDatabase.h"
 #include "PLMSessionFixture.h"
+#include "ProductComponents.h"
 
 #include "VelAfrCommandHeaderArgs.h"
 #include "VelAuthCmdRefresh.h"
 #include "VelBoxing.h"
-#include "VelCkeObjectAttrWriteServices.h"
-#include "VelCkePLMDefinitions.h"
 #include "VelCommandHeader.h"
 #include "VelCommandRegistry.h"
 #include "VelComponentId.h"
-#include "VelICkeObject.h"
 
 #include <string>
 #include <utility>
@@ -36,18 +34,6 @@ class PLMCommandTest : public PLMSessionTest {
     PLMSessionTest::TearDown();
   }
 
-  VelIPLMComponent_var Product(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}}, id), S_OK);
-    VelIPLMComponent_var product;
-    EXPECT_EQ(Session().Bind(id, product), S_OK);
-    return product;
-  }
-  static void Write(const VelIPLMComponent_var& component) {
-    ASSERT_EQ(VelCkeObjectAttrWriteServices::SetValueWithString(VelICkeObject_var(component),
-                                                                VelCkePLMDefinitions::Attribute_Title, "changed"),
-              S_OK);
-  }
   static std::string Id(const VelIPLMComponent_var& component) {
     return VelComponentId::Get(component).PhysicalId();
   }
@@ -86,14 +72,15 @@ TEST_F(PLMCommandTest, TheRefreshHeaderIsMadeOnceAndFoundAfterwards) {
 }
 
 TEST_F(PLMCommandTest, RefreshReloadsTheListedComponents) {
-  VelIPLMComponent_var loaded = Product("loaded"), notLoaded = Product("notLoaded"), gone = Product("gone");
+  VelIPLMComponent_var loaded = ProductComponent("loaded"), notLoaded = ProductComponent("notLoaded"),
+                       gone = ProductComponent("gone");
   Session().Load(loaded);
   Session().Load(gone);
-  Write(loaded);
-  Write(notLoaded);
+  WriteTitle(loaded);
+  WriteTitle(notLoaded);
   ASSERT_EQ(Store().DeleteObject(Id(gone)), S_OK);
-  VelIPLMComponent_var other = Product("other");
-  Write(other);  // not listed: keeps its change
+  VelIPLMComponent_var other = ProductComponent("other");
+  WriteTitle(other);  // not listed: keeps its change
 
   VelListValVelBaseUnknown_var components{loaded, notLoaded, gone, VelBoxingOfint::Box(5), VelBaseUnknown_var()};
   VelCommandHeader* header = MakeRefreshHeader();
@@ -117,8 +104,8 @@ TEST_F(PLMCommandTest, RefreshReloadsTheListedComponents) {
 }
 
 TEST_F(PLMCommandTest, RefreshNeedsItsListAndADatabase) {
-  VelIPLMComponent_var product = Product("p");
-  Write(product);
+  VelIPLMComponent_var product = ProductComponent("p");
+  WriteTitle(product);
   VelCommandHeader* header = MakeRefreshHeader();
   const auto args = VelAfrCommandHeaderArgs_var::Adopt(header->GetArgs());
   ASSERT_EQ(args->Set("ToRefresh", VelBoxingOfint::Box(1), 0), S_OK);
@@ -201,8 +188,8 @@ TEST_F(PLMCommandTest, ArgumentsAreSetReplacedAndRemoved) {
 }
 
 TEST_F(PLMCommandTest, CommandServicesFailWhenFaultsAreArmed) {
-  VelIPLMComponent_var product = Product("p");
-  Write(product);
+  VelIPLMComponent_var product = ProductComponent("p");
+  WriteTitle(product);
 
   VelPLMFaults::Arm(VelPLMFaultPoint::CreateCmdHdrArgs, E_FAIL);
   EXPECT_EQ(MakeRefreshHeader(), nullptr);

@@ -1,37 +1,20 @@
 #include "NoDatabase.h"
 #include "PLMSessionFixture.h"
+#include "ProductComponents.h"
 
 #include "VelBoxing.h"
-#include "VelCkeObjectAttrWriteServices.h"
-#include "VelCkePLMDefinitions.h"
 #include "VelComponentId.h"
-#include "VelICkeObject.h"
 #include "VelImmPLMScopeServices.h"
 
 #include <string>
 
 namespace {
 
-class PLMDirtyTest : public PLMSessionTest {
- protected:
-  // A product of the database, bound into a live object.
-  VelIPLMComponent_var Product(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}, {"title", "T " + name}}, id), S_OK);
-    VelIPLMComponent_var product;
-    EXPECT_EQ(Session().Bind(id, product), S_OK);
-    return product;
-  }
-  static void Write(const VelIPLMComponent_var& component) {
-    ASSERT_EQ(VelCkeObjectAttrWriteServices::SetValueWithString(VelICkeObject_var(component),
-                                                                VelCkePLMDefinitions::Attribute_Title, "changed"),
-              S_OK);
-  }
-};
+class PLMDirtyTest : public PLMSessionTest {};
 
 TEST_F(PLMDirtyTest, FlagsMarkTheComponentsWrittenSinceTheirSave) {
-  VelIPLMComponent_var written = Product("a"), untouched = Product("b");
-  Write(written);
+  VelIPLMComponent_var written = ProductComponent("a"), untouched = ProductComponent("b");
+  WriteTitle(written);
   const VelBaseUnknown_var notAComponent = VelBoxingOfint::Box(3);
   VelListPtrVelBaseUnknown items;
   items.Append(untouched->GetUnderlyingObject(0));
@@ -63,8 +46,8 @@ TEST_F(PLMDirtyTest, FlagsMarkTheComponentsWrittenSinceTheirSave) {
 }
 
 TEST_F(PLMDirtyTest, ShortFlagsOrAnArmedFaultWriteNothing) {
-  VelIPLMComponent_var written = Product("a");
-  Write(written);
+  VelIPLMComponent_var written = ProductComponent("a");
+  WriteTitle(written);
   VelListPtrVelBaseUnknown items;
   items.Append(written->GetUnderlyingObject(0));
   items.Append(written->GetUnderlyingObject(0));
@@ -81,18 +64,18 @@ TEST_F(PLMDirtyTest, ShortFlagsOrAnArmedFaultWriteNothing) {
 }
 
 TEST_F(PLMDirtyTest, ComponentIdIsThePhysicalId) {
-  VelIPLMComponent_var product = Product("a");
+  VelIPLMComponent_var product = ProductComponent("a");
   VelIAdpPLMIdentificator* identificator = nullptr;
   ASSERT_EQ(product->GetAdpIdentificator(identificator), S_OK);
   const std::string physicalId = identificator->PhysicalId();
   identificator->Release();
   EXPECT_EQ(VelComponentId::Get(product).PhysicalId(), physicalId);
   EXPECT_TRUE(VelComponentId::Get(nullptr).IsNull());
-  EXPECT_NE(VelComponentId::Get(product), VelComponentId::Get(Product("b")));
+  EXPECT_NE(VelComponentId::Get(product), VelComponentId::Get(ProductComponent("b")));
 }
 
 TEST_F(PLMDirtyTest, TodoStatusFollowsSavesAndChanges) {
-  VelIPLMComponent_var product = Product("a"), removed = Product("gone");
+  VelIPLMComponent_var product = ProductComponent("a"), removed = ProductComponent("gone");
   const VelComponentId removedId = VelComponentId::Get(removed);
   ASSERT_EQ(Store().DeleteObject(removedId.PhysicalId()), S_OK);
 
@@ -112,7 +95,7 @@ TEST_F(PLMDirtyTest, TodoStatusFollowsSavesAndChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.write) Write(product);
+    if (c.write) WriteTitle(product);
     int status = -1;
     ASSERT_EQ(c.id.GetTodoStatus(c.level, status), S_OK);
     EXPECT_EQ(status, c.status);

@@ -54,7 +54,7 @@ TEST_F(VelPLMDocManagerTest, CreateCopiesTheLocalFileWithTheAttributes) {
   const std::vector<std::string> expected = {"ConceptMap_42", "A design map", "ConceptMap_42", "ConceptMap_42",
                                              path.ToUTF8(),   "1",            "FALSE",         ""};
   for (int i = 1; i <= 8; ++i) EXPECT_EQ(values[i].ToUTF8(), expected[static_cast<std::size_t>(i - 1)]) << i;
-  EXPECT_FALSE(Stamp(document).empty());
+  EXPECT_FALSE(ObjectStamp(document).empty());
 
   // The document handed out is the session's live object, with one
   // reference for the caller.
@@ -130,13 +130,13 @@ TEST_F(VelPLMDocManagerTest, CreateRefusesBadRequestsAndMakesNothing) {
 
 TEST_F(VelPLMDocManagerTest, ModifyWritesAllTheAttributesOrNone) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_5.txt", "map");
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
   ASSERT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_description", "V_extra"}, {"changed", ""}), S_OK);
   EXPECT_EQ(Attribute(document, "V_description"), "changed");
   VelListValVelUnicodeString values;
   ASSERT_EQ(document->GetAttributeValues({"V_extra"}, values), S_OK);
   EXPECT_EQ(values[1], VelUnicodeString(""));
-  const std::string modified = Stamp(document);
+  const std::string modified = ObjectStamp(document);
   EXPECT_NE(modified, stamp);
 
   struct Case {
@@ -155,7 +155,7 @@ TEST_F(VelPLMDocManagerTest, ModifyWritesAllTheAttributesOrNone) {
     EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, c.names, c.values), c.expected);
     EXPECT_EQ(Attribute(document, "V_description"), "changed");
     EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
-    EXPECT_EQ(Stamp(document), modified);
+    EXPECT_EQ(ObjectStamp(document), modified);
   }
   EXPECT_EQ(VelPLMDocManager::ModifyAttributes(VelIPLMDmtDocument_var(), {}, {}), E_INVALIDARG);
 
@@ -170,9 +170,9 @@ TEST_F(VelPLMDocManagerTest, ModifyWritesAllTheAttributesOrNone) {
 
 TEST_F(VelPLMDocManagerTest, SaveOfAFreeDocumentGivesANewStamp) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_6.txt", "map");
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
   EXPECT_EQ(VelPLMDocManager::SaveDocument(document), S_OK);
-  EXPECT_NE(Stamp(document), stamp);
+  EXPECT_NE(ObjectStamp(document), stamp);
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
   EXPECT_EQ(VelPLMDocManager::SaveDocument(VelIPLMDmtDocument_var()), E_INVALIDARG);
 }
@@ -180,7 +180,7 @@ TEST_F(VelPLMDocManagerTest, SaveOfAFreeDocumentGivesANewStamp) {
 TEST_F(VelPLMDocManagerTest, EachServiceFailsWithTheArmedResultAndChangesNothing) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_3.txt", "map");
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
   const std::vector<std::string> before = DocumentIds();
   VelPLMFaults::Clear();  // counts only the calls below
 
@@ -201,7 +201,7 @@ TEST_F(VelPLMDocManagerTest, EachServiceFailsWithTheArmedResultAndChangesNothing
 
   EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
   EXPECT_EQ(Attribute(document, "V_description"), "A design map");
-  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(ObjectStamp(document), stamp);
   for (VelPLMFaultPoint service : {VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, VelPLMFaultPoint::ModifyAttributes,
                                    VelPLMFaultPoint::SaveDocument}) {
     EXPECT_EQ(VelPLMFaults::Calls(service), 1) << VelPLMFaults::Name(service);

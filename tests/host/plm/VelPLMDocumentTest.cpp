@@ -15,7 +15,7 @@ class VelPLMDocumentTest : public PLMDocumentFixture {};
 
 TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_7.txt", "first map");
-  const std::string created = Stamp(document);
+  const std::string created = ObjectStamp(document);
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
 
   const VelUnicodeString local = Local("fetched.txt");
@@ -30,11 +30,11 @@ TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
                 reservedBy),
             S_OK);
   EXPECT_EQ(reservedBy, VelUnicodeString("ada"));
-  EXPECT_EQ(Stamp(document), created);  // taking the reservation saves nothing
+  EXPECT_EQ(ObjectStamp(document), created);  // taking the reservation saves nothing
 
   dir.Write("fetched.txt", "second map");
   ASSERT_EQ(document->PutBackFileFrom(local, false), S_OK);
-  const std::string putBack = Stamp(document);
+  const std::string putBack = ObjectStamp(document);
   EXPECT_NE(putBack, created);
   EXPECT_EQ(StoredBytes(document), "second map");
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "TRUE");
@@ -42,7 +42,7 @@ TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
   EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_CheckedOutUser"}, {""}), S_OK);
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
   ASSERT_EQ(VelPLMDocManager::SaveDocument(document), S_OK);
-  const std::string saved = Stamp(document);
+  const std::string saved = ObjectStamp(document);
   EXPECT_NE(saved, putBack);
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
   EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "");
@@ -66,7 +66,7 @@ TEST_F(VelPLMDocumentTest, AnotherUsersReservationBlocksEveryChange) {
   // document that the first one holds.
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_9.txt", "ada's map");
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("ada.txt"), true, false, false), S_OK);
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
 
   ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
   dir.Write("grace.txt", "grace's copy");
@@ -79,7 +79,7 @@ TEST_F(VelPLMDocumentTest, AnotherUsersReservationBlocksEveryChange) {
   EXPECT_EQ(VelPLMDocManager::SaveDocument(document), VEL_E_PLM_RESERVED_BY_OTHER);
 
   EXPECT_EQ(StoredBytes(document), "ada's map");
-  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(ObjectStamp(document), stamp);
   EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "TRUE");
   EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
   // Reading and copying stay open to everybody.
@@ -92,13 +92,13 @@ TEST_F(VelPLMDocumentTest, AnotherUsersReservationBlocksEveryChange) {
 
 TEST_F(VelPLMDocumentTest, PutBackNeedsTheReservationAndAReadableFile) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_10.txt", "map");
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
   dir.Write("new.txt", "new");
   EXPECT_EQ(document->PutBackFileFrom(Local("new.txt"), false), VEL_E_PLM_NOT_HOLDER);
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
   EXPECT_EQ(document->PutBackFileFrom(Local("missing.txt"), false), E_FAIL);
   EXPECT_EQ(StoredBytes(document), "map");
-  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(ObjectStamp(document), stamp);
 }
 
 TEST_F(VelPLMDocumentTest, FailedCopyGivesTheNewReservationBack) {
@@ -137,7 +137,7 @@ TEST_F(VelPLMDocumentTest, AttributeValuesFollowTheNamesInOrder) {
   EXPECT_EQ(values[2], VelUnicodeString(""));
   EXPECT_EQ(values[3], VelUnicodeString("ConceptMap_13"));
   EXPECT_EQ(values[4], VelUnicodeString("FALSE"));
-  EXPECT_EQ(values[5].ToUTF8(), Stamp(document));
+  EXPECT_EQ(values[5].ToUTF8(), ObjectStamp(document));
 
   ASSERT_EQ(document->GetAttributeValues({}, values), S_OK);
   EXPECT_EQ(values.Size(), 0);
@@ -182,7 +182,7 @@ TEST_F(VelPLMDocumentTest, NamesWithQuotesPercentSignsAndNonAsciiLetters) {
 TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_14.txt", "map");
   dir.Write("local.txt", "local");
-  const std::string stamp = Stamp(document);
+  const std::string stamp = ObjectStamp(document);
   struct Case {
     VelPLMFaultPoint service;
     std::function<HRESULT()> call;
@@ -215,7 +215,7 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
     EXPECT_EQ(dir.Read("local.txt"), "local");
     EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
     EXPECT_EQ(StoredBytes(document), "map");
-    EXPECT_EQ(Stamp(document), stamp);
+    EXPECT_EQ(ObjectStamp(document), stamp);
   }
 
   // The put-back is armed while the document is reserved, when it would
@@ -224,7 +224,7 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
   VelPLMFaults::Arm(VelPLMFaultPoint::PutBackFileFrom, E_OUTOFMEMORY);
   EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), E_OUTOFMEMORY);
   EXPECT_EQ(StoredBytes(document), "map");
-  EXPECT_EQ(Stamp(document), stamp);
+  EXPECT_EQ(ObjectStamp(document), stamp);
   EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), S_OK);
   EXPECT_EQ(StoredBytes(document), "local");
 }

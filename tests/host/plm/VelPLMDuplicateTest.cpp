@@ -18,9 +18,9 @@ struct Source {
     product = MakeProduct("bracket");
     drawing = MakeRepresentation(product, "bracket_drawing", "Drawing", false, VelTriangleMesh());
     shape = MakeShape(product, "bracket_shape", VelTriangleMesh::LBracket(4, 3, 0.5f, 2));
-    p = Bound(product);
-    s = Bound(shape);
-    d = Bound(drawing);
+    p = Component(product);
+    s = Component(shape);
+    d = Component(drawing);
   }
 };
 
@@ -50,15 +50,7 @@ std::vector<std::string> Duplicate(const std::vector<VelIPLMComponent*>& objects
   return ids;
 }
 
-int CountOf(const char* type) {
-  VelPLMSearch query;
-  query.type = type;
-  query.attribute = "name";
-  query.pattern = "%";
-  std::vector<std::string> ids;
-  EXPECT_EQ(Store().Search(query, ids), S_OK);
-  return static_cast<int>(ids.size());
-}
+int CountOf(const char* type) { return static_cast<int>(ObjectsOfType(Store(), type).size()); }
 
 }  // namespace
 
@@ -108,7 +100,7 @@ TEST_F(PLMSessionTest, DuplicateCopiesProductAndRepresentationsInTheOrderGiven) 
   EXPECT_TRUE(SameMesh(ContentOf(shape), VelTriangleMesh::LBracket(4, 3, 0.5f, 2)));
   VelPLMMesh none;
   EXPECT_EQ(Store().GetRepresentationContent(drawing, none), S_FALSE);
-  EXPECT_NE(StampOf(shape), StampOf(src.shape));
+  EXPECT_NE(StoredStamp(Store(), shape), StoredStamp(Store(), src.shape));
 
   // The source is untouched.
   EXPECT_EQ(Attribute(src.product, "name"), "bracket");
@@ -130,7 +122,7 @@ TEST_F(PLMSessionTest, DuplicateThatFailsCreatesNothing) {
   // Guards against a partial duplicate: copies made before a later entry fails.
   Source src;
   const std::string goneId = MakeShape("", "gone", VelTriangleMesh::Box(1, 1, 1));
-  VelIPLMComponent_var gone = Bound(goneId);
+  VelIPLMComponent_var gone = Component(goneId);
   ASSERT_EQ(Store().DeleteObject(goneId), S_OK);
   const int products = CountOf("DmProduct");
   const int shapes = CountOf("DmShape");

@@ -54,7 +54,7 @@ struct TwoSaves {
 
   TwoSaves() {
     shape = MakeShape(MakeProduct("p"), "s", VelTriangleMesh::Box(1, 2, 3));
-    first = StampOf(shape);
+    first = StoredStamp(Store(), shape);
     EXPECT_EQ(Store().SaveRepresentation(shape, VelToPLMMesh(VelTriangleMesh::Cylinder(1, 2, 12)), second), S_OK);
     std::vector<VelPLMIteration> iterations;
     EXPECT_EQ(Store().ListIterations(shape, iterations), S_OK);
@@ -79,10 +79,10 @@ struct TimeCase {
 void ExpectOpens(VelPLMIterationServices& iterations, const std::string& shape, const std::vector<TimeCase>& cases) {
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.what + ": " + c.text);
-    const std::string current = StampOf(shape);
+    const std::string current = StoredStamp(Store(), shape);
     EXPECT_EQ(iterations.OpenIteration(c.text.c_str()), c.hr);
     EXPECT_EQ(iterations.GetOpenedIteration(), c.opened);
-    EXPECT_EQ(StampOf(shape), current);  // opening changes nothing
+    EXPECT_EQ(StoredStamp(Store(), shape), current);  // opening changes nothing
   }
 }
 
@@ -116,7 +116,7 @@ TEST_F(PLMSessionTest, DateTimeGoesByTheSaveOfEachStateNotByWhichIsCurrent) {
   VelPLMIterationServices iterations;
   ASSERT_EQ(iterations.SetRepresentation(Identificator(s.shape)), S_OK);
   ASSERT_EQ(iterations.RestoreIteration(s.first.c_str()), S_OK);
-  ASSERT_EQ(StampOf(s.shape), s.first);
+  ASSERT_EQ(StoredStamp(Store(), s.shape), s.first);
   ExpectOpens(iterations, s.shape,
               {{"after both saves", "2999-01-01T00:00:00Z", S_OK, s.second},
                {"between the saves", UtcText(s.secondSaved - 1, true), S_OK, s.first},

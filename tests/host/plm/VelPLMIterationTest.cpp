@@ -25,7 +25,7 @@ struct TwoStates {
   TwoStates() {
     product = MakeProduct("p");
     shape = MakeShape(product, "s", box);
-    first = StampOf(shape);
+    first = StoredStamp(Store(), shape);
     EXPECT_EQ(Store().SaveRepresentation(shape, VelToPLMMesh(cylinder), second), S_OK);
   }
 };
@@ -62,15 +62,15 @@ TEST_F(PLMSessionTest, RestoringTwiceGivesTheOriginalStateBack) {
   ASSERT_EQ(iterations->SetRepresentation(nullptr), S_OK);
   EXPECT_EQ(iterations->GetRepresentationId(), "");
   ASSERT_EQ(iterations->SetRepresentation(id), S_OK);
-  EXPECT_EQ(StampOf(s.shape), s.first);
+  EXPECT_EQ(StoredStamp(Store(), s.shape), s.first);
   EXPECT_TRUE(SameMesh(ContentOf(s.shape), s.box));
 
   ASSERT_EQ(iterations->RestoreIteration(s.second.c_str()), S_OK);
-  EXPECT_EQ(StampOf(s.shape), s.second);
+  EXPECT_EQ(StoredStamp(Store(), s.shape), s.second);
   EXPECT_TRUE(SameMesh(ContentOf(s.shape), s.cylinder));
   // The current stamp: nothing to do.
   EXPECT_EQ(iterations->RestoreIteration(s.second.c_str()), S_OK);
-  EXPECT_EQ(StampOf(s.shape), s.second);
+  EXPECT_EQ(StoredStamp(Store(), s.shape), s.second);
 }
 
 TEST_F(PLMSessionTest, IterationServicesRejectWhatTheyDoNotAddress) {
@@ -99,16 +99,16 @@ TEST_F(PLMSessionTest, IterationServicesRejectWhatTheyDoNotAddress) {
                         {"date-time text", "2024-05-01 10:00", E_INVALIDARG, E_INVALIDARG}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string stamp = c.stamp.empty() ? StampOf(s.shape) : c.stamp;
-    const std::string current = StampOf(s.shape);
+    const std::string stamp = c.stamp.empty() ? StoredStamp(Store(), s.shape) : c.stamp;
+    const std::string current = StoredStamp(Store(), s.shape);
     EXPECT_EQ(iterations.OpenIteration(stamp.c_str()), c.open);
-    EXPECT_EQ(StampOf(s.shape), current);  // opening changes nothing
+    EXPECT_EQ(StoredStamp(Store(), s.shape), current);  // opening changes nothing
     EXPECT_EQ(iterations.RestoreIteration(stamp.c_str()), c.restore);
     if (FAILED(c.restore)) {
-      EXPECT_EQ(StampOf(s.shape), current);
+      EXPECT_EQ(StoredStamp(Store(), s.shape), current);
     }
   }
-  EXPECT_EQ(StampOf(other.shape), other.second);
+  EXPECT_EQ(StoredStamp(Store(), other.shape), other.second);
 }
 
 TEST_F(PLMSessionTest, IterationPreviewDrawsThatState) {
@@ -144,8 +144,8 @@ TEST_F(PLMSessionTest, SavedStateIsMadeManualOnlyForItsRepresentation) {
   const std::string product = MakeProduct("p");
   const std::string shape = MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1));
   const std::string other = MakeShape(product, "o", VelTriangleMesh::Box(2, 2, 2));
-  const std::string before = StampOf(shape);
-  VelIPLMComponent_var rep = Bound(shape);
+  const std::string before = StoredStamp(Store(), shape);
+  VelIPLMComponent_var rep = Component(shape);
   VelListPtrVelBaseUnknown objects;
   objects.Append(rep.Get());
   ASSERT_EQ(VelAdpOpenSaveServices::Save(objects, nullptr), S_OK);
@@ -158,7 +158,7 @@ TEST_F(PLMSessionTest, SavedStateIsMadeManualOnlyForItsRepresentation) {
   EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, before.c_str()), S_OK);
 
   // The current state stays manual once a save makes it an iteration.
-  const std::string current = StampOf(shape);
+  const std::string current = StoredStamp(Store(), shape);
   EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, current.c_str()), S_OK);
   ASSERT_EQ(VelAdpOpenSaveServices::Save(objects, nullptr), S_OK);
   EXPECT_TRUE(IsManual(shape, current));
@@ -233,7 +233,7 @@ TEST_F(PLMSessionTest, IterationServicesGiveTheirInjectedFault) {
     VelPLMFaults::Arm(c.service, injected);
     EXPECT_EQ(c.call(iterations), injected);
     EXPECT_EQ(iterations.GetRepresentationId(), s.shape);
-    EXPECT_EQ(StampOf(s.shape), s.second);
+    EXPECT_EQ(StoredStamp(Store(), s.shape), s.second);
     EXPECT_FALSE(IsManual(s.shape, s.first));
     VelPLMFaults::Clear();
   }

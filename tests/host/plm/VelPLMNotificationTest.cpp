@@ -36,7 +36,7 @@ VelPLMAttrModifNotif_var NotificationOver(const std::vector<std::string>& ids) {
   std::vector<VelIPLMComponent_var> held;
   VelListPtrVelIPLMComponent list;
   for (const std::string& id : ids) {
-    held.push_back(Bound(id));
+    held.push_back(Component(id));
     list.Append(held.back().Get());
   }
   return VelPLMAttrModifNotif_var::Adopt(new VelPLMAttrModifNotif(list));
@@ -53,8 +53,8 @@ TEST_F(PLMNotificationTest, NotificationKeepsItsComponentsInOrder) {
   const std::string shape = MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1));
   VelPLMAttrModifNotif_var notification;
   {
-    VelIPLMComponent_var rep = Bound(shape);
-    VelIPLMComponent_var prod = Bound(product);
+    VelIPLMComponent_var rep = Component(shape);
+    VelIPLMComponent_var prod = Component(product);
     VelListPtrVelIPLMComponent list;
     list.Append(rep.Get());
     list.Append(nullptr);
@@ -96,7 +96,7 @@ TEST_F(PLMNotificationTest, BranchDispatchReachesEveryListenerInRegistrationOrde
     callbacks->AddListener([&](const VelPLMAttrModifNotif&) { heard.push_back("third"); });
   }
 
-  VelIPLMComponent_var rep = Bound(shape);
+  VelIPLMComponent_var rep = Component(shape);
   VelListPtrVelIPLMComponent list;
   list.Append(rep.Get());
   VelPLMAttrModifNotif* notification = new VelPLMAttrModifNotif(list);

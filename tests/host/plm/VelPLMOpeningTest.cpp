@@ -1,4 +1,5 @@
 #include "PLMSessionFixture.h"
+#include "ProductComponents.h"
 
 #include "VelAdpErrorMonitorFactory.h"
 #include "VelAdpProtectedCompletionParametersFactory.h"
@@ -18,11 +19,6 @@ const char* const kUnknownId = "0123456789abcdef0123456789abcdef";
 
 class PLMOpeningTest : public PLMSessionTest {
  protected:
-  std::string Product(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}, {"revision", "A"}}, id), S_OK);
-    return id;
-  }
 
   // Opens ids into bag and data the way the library does: a monitor, the
   // authoring opener, then the authoring visualisation mode.
@@ -46,11 +42,6 @@ class PLMOpeningTest : public PLMSessionTest {
     return hr;
   }
 
-  static VelIPLMComponent_var Live(const std::string& id) {
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
-  }
 
   static unsigned long References(VelIPLMComponent* component) {
     component->AddRef();
@@ -59,7 +50,7 @@ class PLMOpeningTest : public PLMSessionTest {
 };
 
 TEST_F(PLMOpeningTest, OpeningLoadsAndTheBagKeepsTheComponentsAlive) {
-  const std::string p1 = Product("p1"), p2 = Product("p2");
+  const std::string p1 = MakeStoredProduct("p1"), p2 = MakeStoredProduct("p2");
   {
     VelOmbLifeCycleRootsBag bag;
     VelIPLMComponent* first = nullptr;
@@ -70,8 +61,8 @@ TEST_F(PLMOpeningTest, OpeningLoadsAndTheBagKeepsTheComponentsAlive) {
       VelListPtrVelIPLMComponent list;
       data.GetList(list);
       ASSERT_EQ(list.Size(), 2);
-      EXPECT_EQ(list[1], Live(p2).Get());
-      EXPECT_EQ(list[2], Live(p1).Get());
+      EXPECT_EQ(list[1], Component(p2).Get());
+      EXPECT_EQ(list[2], Component(p1).Get());
       first = list[1];
       list[2]->Release();
       // The caller's entry, data, the bag and the session.
@@ -93,8 +84,9 @@ TEST_F(PLMOpeningTest, OpeningLoadsAndTheBagKeepsTheComponentsAlive) {
 }
 
 TEST_F(PLMOpeningTest, BagGoingUnloadsOnlyWhatAnOpeningLoadedAndNoBagHolds) {
-  const std::string before = Product("loaded before"), shown = Product("shown after"), twice = Product("two bags");
-  Session().Load(Live(before));
+  const std::string before = MakeStoredProduct("loaded before"), shown = MakeStoredProduct("shown after"),
+                    twice = MakeStoredProduct("two bags");
+  Session().Load(Component(before));
   {
     VelOmbLifeCycleRootsBag outer;
     VelPLMComponentData outerData;
@@ -103,7 +95,7 @@ TEST_F(PLMOpeningTest, BagGoingUnloadsOnlyWhatAnOpeningLoadedAndNoBagHolds) {
       VelOmbLifeCycleRootsBag inner;
       VelPLMComponentData data;
       ASSERT_EQ(Open({before, shown, twice}, inner, data), S_OK);
-      Session().Show(Live(shown));
+      Session().Show(Component(shown));
     }
     EXPECT_TRUE(Session().IsLoaded(before));
     EXPECT_TRUE(Session().IsShown(shown));
@@ -115,8 +107,8 @@ TEST_F(PLMOpeningTest, BagGoingUnloadsOnlyWhatAnOpeningLoadedAndNoBagHolds) {
 }
 
 TEST_F(PLMOpeningTest, UnknownIdOpensNothing) {
-  const std::string p1 = Product("p1"), gone = Product("gone");
-  VelIPLMComponent_var goneLive = Live(gone);  // lives on after its database object
+  const std::string p1 = MakeStoredProduct("p1"), gone = MakeStoredProduct("gone");
+  VelIPLMComponent_var goneLive = Component(gone);  // lives on after its database object
   ASSERT_EQ(Store().DeleteObject(gone), S_OK);
   for (const std::string& bad : {std::string(kUnknownId), gone}) {
     SCOPED_TRACE(bad);
@@ -137,7 +129,7 @@ TEST_F(PLMOpeningTest, UnknownIdOpensNothing) {
 }
 
 TEST_F(PLMOpeningTest, ComponentDataFindsEachComponentById) {
-  const std::string p1 = Product("p1"), p2 = Product("p2"), other = Product("other");
+  const std::string p1 = MakeStoredProduct("p1"), p2 = MakeStoredProduct("p2"), other = MakeStoredProduct("other");
   VelOmbLifeCycleRootsBag bag;
   VelPLMComponentData data;
   // An id given twice is opened once.
@@ -146,12 +138,12 @@ TEST_F(PLMOpeningTest, ComponentDataFindsEachComponentById) {
 
   VelIPLMComponent* component = nullptr;
   ASSERT_EQ(data.GetComponent(VelPLMID(p2), IID_VelIPLMComponent, component), S_OK);
-  EXPECT_EQ(component, Live(p2).Get());
+  EXPECT_EQ(component, Component(p2).Get());
   component->Release();
 
   void* object = nullptr;
   ASSERT_EQ(data.GetComponent(VelPLMID(p1), IID_VelIPLMComponent, object), S_OK);
-  EXPECT_EQ(static_cast<VelIPLMComponent*>(object), Live(p1).Get());
+  EXPECT_EQ(static_cast<VelIPLMComponent*>(object), Component(p1).Get());
   static_cast<VelIPLMComponent*>(object)->Release();
 
   component = nullptr;
@@ -162,7 +154,7 @@ TEST_F(PLMOpeningTest, ComponentDataFindsEachComponentById) {
 }
 
 TEST_F(PLMOpeningTest, OpeningEdgeCases) {
-  const std::string p1 = Product("p1");
+  const std::string p1 = MakeStoredProduct("p1");
   VelOmbLifeCycleRootsBag bag;
   VelPLMComponentData data;
   EXPECT_EQ(Open({}, bag, data), S_FALSE);
@@ -185,7 +177,7 @@ TEST_F(PLMOpeningTest, OpeningEdgeCases) {
 }
 
 TEST_F(PLMOpeningTest, EachOpeningServiceFailsWhenFaulted) {
-  const std::string p1 = Product("p1");
+  const std::string p1 = MakeStoredProduct("p1");
   for (VelPLMFaultPoint service :
        {VelPLMFaultPoint::CreateErrorMonitor, VelPLMFaultPoint::AddElements, VelPLMFaultPoint::CompleteAndOpen}) {
     SCOPED_TRACE(VelPLMFaults::Name(service));

@@ -30,7 +30,7 @@ TEST_F(PLMSessionTest, PreviewDrawsTheFirstPhysicalPartOfTheProduct) {
   MakeShape(product, "second shape", VelTriangleMesh::Box(1, 1, 1));
 
   VelPixelImage_var image;
-  ASSERT_EQ(Preview(Bound(product), image), S_OK);
+  ASSERT_EQ(Preview(Component(product), image), S_OK);
   ASSERT_NE(image.Get(), nullptr);
   EXPECT_EQ(image->GetWidth(), 1200);
   EXPECT_EQ(image->GetHeight(), 960);
@@ -47,10 +47,11 @@ TEST_F(PLMSessionTest, PreviewWithNothingToDrawSucceedsWithoutImage) {
     const char* what;
     VelIPLMComponent_var product;
   };
-  const Case cases[] = {{"no product", VelIPLMComponent_var()},
-                        {"product without 3D shape", Bound(noShape)},
-                        {"3D shape without content", Bound(emptyShape)},
-                        {"a representation, no product", Bound(MakeShape("", "alone", VelTriangleMesh::Box(1, 1, 1)))}};
+  const Case cases[] = {
+      {"no product", VelIPLMComponent_var()},
+      {"product without 3D shape", Component(noShape)},
+      {"3D shape without content", Component(emptyShape)},
+      {"a representation, no product", Component(MakeShape("", "alone", VelTriangleMesh::Box(1, 1, 1)))}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VelPixelImage_var image;
@@ -79,7 +80,7 @@ TEST_F(PLMSessionTest, PreviewFailsOnlyForABadRequestOrAFailingDatabase) {
     SCOPED_TRACE(c.what);
     if (c.service) VelPLMFaults::Arm(*c.service, injected);
     VelPixelImage_var image;
-    EXPECT_EQ(Preview(Bound(product), image, c.width, c.height), c.expected);
+    EXPECT_EQ(Preview(Component(product), image, c.width, c.height), c.expected);
     EXPECT_EQ(image.Get(), nullptr);
     VelPLMFaults::Clear();
   }

@@ -1,6 +1,7 @@
 #include "PLMDocumentFixture.h"
 
 #include "NoDatabase.h"
+#include "ProductComponents.h"
 
 #include "PLMPSISessionHelpers.h"
 #include "VelILinkableObject.h"
@@ -24,12 +25,8 @@ class VelPLMProductDocumentsTest : public PLMDocumentFixture {
     environment = VelBaseUnknown_var::Adopt(raw);
   }
 
-  VelIPLMDocumentedReference_var MakeProduct(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}, {"revision", "A"}}, id), S_OK);
-    VelIPLMComponent_var product;
-    EXPECT_EQ(Session().Bind(id, product), S_OK);
-    return VelIPLMDocumentedReference_var(product);
+  static VelIPLMDocumentedReference_var MakeProduct(const std::string& name) {
+    return VelIPLMDocumentedReference_var(ProductComponent(name));
   }
 
   // Attaches as the map-document code does: the document as linkable, the

@@ -43,11 +43,11 @@ TEST_F(PLMSessionTest, ProductListsItsRepresentationInstancesInTheOrderAdded) {
   const std::string product = MakeProduct("p");
   const std::string drawing = MakeRepresentation(product, "d", "Drawing", false, VelTriangleMesh());
   const std::string shape = MakeShape(product, "s", VelTriangleMesh::Box(1, 2, 3));
-  EXPECT_EQ(ListedRepresentations(Bound(product)), (std::vector<std::string>{drawing, shape}));
-  EXPECT_EQ(ListedRepresentations(Bound(MakeProduct("empty"))), std::vector<std::string>());
+  EXPECT_EQ(ListedRepresentations(Component(product)), (std::vector<std::string>{drawing, shape}));
+  EXPECT_EQ(ListedRepresentations(Component(MakeProduct("empty"))), std::vector<std::string>());
 
   // The reference handed out is the representation's one live object.
-  VelIPLMNavReference_var reference(Bound(product));
+  VelIPLMNavReference_var reference(Component(product));
   VelListPtrVelIPLMNavEntity entities;
   ASSERT_EQ(reference->ListAggregatedEntities(entities, 1, 3), S_OK);
   ASSERT_EQ(entities.Size(), 2);
@@ -57,7 +57,7 @@ TEST_F(PLMSessionTest, ProductListsItsRepresentationInstancesInTheOrderAdded) {
   ASSERT_EQ(instance->GetRepReference(raw), S_OK);
   VelIPLMComponent_var fromInstance(raw);
   raw->Release();
-  EXPECT_EQ(fromInstance.Get(), Bound(shape).Get());
+  EXPECT_EQ(fromInstance.Get(), Component(shape).Get());
 
   VelListPtrVelIPLMNavEntity other;
   EXPECT_EQ(reference->ListAggregatedEntities(other, 2, 3), E_INVALIDARG);
@@ -72,7 +72,7 @@ TEST_F(PLMSessionTest, RepresentationAnswersItsKindFromTheDatabase) {
   const Case cases[] = {{"VelPart", true}, {"VelPart", false}, {"Drawing", false}, {"Drawing", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.representationType) + (c.physical ? " physical" : " accompanying"));
-    const VelIPLMComponent_var rep = Bound(MakeRepresentation("", "r", c.representationType, c.physical, {}));
+    const VelIPLMComponent_var rep = Component(MakeRepresentation("", "r", c.representationType, c.physical, {}));
     VelIPsiRepresentationReference_var psi(rep);
     VelIPLMNavRepReference_var nav(rep);
     ASSERT_NE(psi.Get(), nullptr);
@@ -88,13 +88,13 @@ TEST_F(PLMSessionTest, RepresentationAnswersItsKindFromTheDatabase) {
     EXPECT_EQ(type, VelUnicodeString(c.representationType));
   }
   // A product is no representation.
-  EXPECT_EQ(VelIPsiRepresentationReference_var(Bound(MakeProduct("p"))).Get(), nullptr);
+  EXPECT_EQ(VelIPsiRepresentationReference_var(Component(MakeProduct("p"))).Get(), nullptr);
 }
 
 TEST_F(PLMSessionTest, ProductStructureServicesGiveTheirInjectedFault) {
   const std::string product = MakeProduct("p");
-  const VelIPLMComponent_var rep = Bound(MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1)));
-  VelIPLMNavReference_var reference(Bound(product));
+  const VelIPLMComponent_var rep = Component(MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1)));
+  VelIPLMNavReference_var reference(Component(product));
   const HRESULT injected = static_cast<HRESULT>(0x80041234u);
   const VelPLMFaultPoint services[] = {VelPLMFaultPoint::ListAggregatedEntities, VelPLMFaultPoint::GetRepReference,
                                        VelPLMFaultPoint::IsPhysical, VelPLMFaultPoint::IsAccompanying,
@@ -128,18 +128,18 @@ TEST_F(PLMSessionTest, SaveKeepsTheReplacedStateAsAnIterationAndGivesANewStamp) 
   const std::string product = MakeProduct("p");
   const VelTriangleMesh box = VelTriangleMesh::Box(1, 2, 3);
   const std::string shape = MakeShape(product, "s", box);
-  const std::string before = StampOf(shape);
+  const std::string before = StoredStamp(Store(), shape);
   Session().MarkDirty(shape);
   Session().MarkDirty(product);
 
-  VelIPLMComponent_var rep = Bound(shape);
-  VelIPLMComponent_var prd = Bound(product);
+  VelIPLMComponent_var rep = Component(shape);
+  VelIPLMComponent_var prd = Component(product);
   VelListPtrVelBaseUnknown objects;
   objects.Append(rep.Get());
   objects.Append(prd.Get());
   ASSERT_EQ(VelAdpOpenSaveServices::Save(objects, nullptr), S_OK);
 
-  const std::string after = StampOf(shape);
+  const std::string after = StoredStamp(Store(), shape);
   EXPECT_GT(after, before);
   std::vector<VelPLMIteration> iterations;
   ASSERT_EQ(Store().ListIterations(shape, iterations), S_OK);
@@ -156,7 +156,7 @@ TEST_F(PLMSessionTest, SaveKeepsTheReplacedStateAsAnIterationAndGivesANewStamp) 
 
   // A representation without content gets the empty mesh and no iteration.
   const std::string bare = MakeRepresentation("", "bare", "VelPart", true, {});
-  VelIPLMComponent_var bareRep = Bound(bare);
+  VelIPLMComponent_var bareRep = Component(bare);
   VelListPtrVelBaseUnknown one;
   one.Append(bareRep.Get());
   ASSERT_EQ(VelAdpOpenSaveServices::Save(one, nullptr), S_OK);
@@ -169,10 +169,10 @@ TEST_F(PLMSessionTest, SaveThatFailsChangesNothing) {
   // Guards against a partial save: an earlier object saved before a later one fails.
   const std::string product = MakeProduct("p");
   const std::string shape = MakeShape(product, "s", VelTriangleMesh::Box(1, 1, 1));
-  const std::string before = StampOf(shape);
+  const std::string before = StoredStamp(Store(), shape);
   const std::string gone = MakeProduct("gone");
-  VelIPLMComponent_var rep = Bound(shape);
-  VelIPLMComponent_var goneProduct = Bound(gone);
+  VelIPLMComponent_var rep = Component(shape);
+  VelIPLMComponent_var goneProduct = Component(gone);
   ASSERT_EQ(Store().DeleteObject(gone), S_OK);
   Session().MarkDirty(shape);
   VelBaseUnknown_var notPLM = VelNewCounted<VelBaseUnknown>();
@@ -194,7 +194,7 @@ TEST_F(PLMSessionTest, SaveThatFailsChangesNothing) {
     objects.Append(rep.Get());
     if (c.expected != injected) objects.Append(c.second);
     EXPECT_EQ(VelAdpOpenSaveServices::Save(objects, nullptr), c.expected);
-    EXPECT_EQ(StampOf(shape), before);
+    EXPECT_EQ(StoredStamp(Store(), shape), before);
     std::vector<VelPLMIteration> iterations;
     ASSERT_EQ(Store().ListIterations(shape, iterations), S_OK);
     EXPECT_EQ(iterations.size(), 0u);

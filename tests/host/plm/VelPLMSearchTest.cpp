@@ -1,4 +1,5 @@
 #include "PLMSessionFixture.h"
+#include "PLMStoreObjects.h"
 
 #include "VelCkePLMDefinitions.h"
 #include "VelICkeObject.h"
@@ -19,13 +20,8 @@ struct Found {
 
 class PLMSearchTest : public PLMSessionTest {
  protected:
-  std::string Make(const std::string& type, const VelPLMAttributes& attributes) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject(type, attributes, id), S_OK);
-    return id;
-  }
   std::string Product(const std::string& name, const std::string& revision) {
-    return Make("DmProduct", {{"name", name}, {"revision", revision}});
+    return MakeObject(Store(), "DmProduct", {{"name", name}, {"revision", revision}});
   }
 
   // The settings the library gives, with the values of the one attribute.
@@ -96,7 +92,7 @@ using Names = std::vector<std::string>;
 TEST_F(PLMSearchTest, FindsObjectsOfTheTypeByNameInCreationOrder) {
   const std::string boltA = Product("bolt", "A");
   Product("nut", "A");
-  Make("DmOther", {{"name", "bolt"}, {"revision", "X"}});
+  MakeObject(Store(), "DmOther", {{"name", "bolt"}, {"revision", "X"}});
   const std::string boltB = Product("bolt", "B");
 
   Found found = Search({"bolt"});
@@ -115,7 +111,7 @@ TEST_F(PLMSearchTest, FindsObjectsOfTheTypeByNameInCreationOrder) {
 }
 
 TEST_F(PLMSearchTest, FindsByExternalIdOnlyWhenAskedFor) {
-  Make("DmProduct", {{"name", "housing"}, {"external_id", "EXT-7"}, {"revision", "C"}});
+  MakeObject(Store(), "DmProduct", {{"name", "housing"}, {"external_id", "EXT-7"}, {"revision", "C"}});
   Found byName = Search({"EXT-7"});
   EXPECT_EQ(byName.hr, S_FALSE);
   EXPECT_TRUE(byName.names.empty());

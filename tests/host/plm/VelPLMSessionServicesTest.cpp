@@ -1,4 +1,5 @@
 #include "PLMSessionFixture.h"
+#include "ProductComponents.h"
 
 #include "VelLists.h"
 #include "VelPLMComponentInterfacesServices.h"
@@ -11,13 +12,6 @@ namespace {
 
 class PLMSessionServicesTest : public PLMSessionTest {
  protected:
-  VelIPLMComponent_var Product(const std::string& name) {
-    std::string id;
-    EXPECT_EQ(Store().CreateObject("DmProduct", {{"name", name}, {"revision", "A"}}, id), S_OK);
-    VelIPLMComponent_var component;
-    EXPECT_EQ(Session().Bind(id, component), S_OK);
-    return component;
-  }
   static std::string IdOf(const VelIPLMComponent_var& component) {
     VelIAdpPLMIdentificator* id = nullptr;
     EXPECT_EQ(component->GetAdpIdentificator(id), S_OK);
@@ -29,11 +23,11 @@ class PLMSessionServicesTest : public PLMSessionTest {
 
 TEST_F(PLMSessionServicesTest, ComponentsInSessionComeInLoadOrder) {
   VelListValVelBaseUnknown_var components;
-  components.Append(VelBaseUnknown_var(Product("stale").Get()));
+  components.Append(VelBaseUnknown_var(ProductComponent("stale").Get()));
   EXPECT_EQ(VelPLMComponentInterfacesServices::GetPLMComponentsInSession(components), S_FALSE);
   EXPECT_EQ(components.Size(), 0);
 
-  VelIPLMComponent_var a = Product("a"), b = Product("b"), c = Product("c");
+  VelIPLMComponent_var a = ProductComponent("a"), b = ProductComponent("b"), c = ProductComponent("c");
   Session().Load(b);
   Session().Load(a);
   Session().Show(c);
@@ -48,7 +42,7 @@ TEST_F(PLMSessionServicesTest, ComponentsInSessionComeInLoadOrder) {
 }
 
 TEST_F(PLMSessionServicesTest, ComponentsInSessionFaultLeavesTheListAlone) {
-  VelIPLMComponent_var a = Product("a");
+  VelIPLMComponent_var a = ProductComponent("a");
   Session().Load(a);
   VelListValVelBaseUnknown_var components;
   components.Append(VelBaseUnknown_var(a.Get()));
@@ -61,7 +55,7 @@ TEST_F(PLMSessionServicesTest, ComponentsInSessionFaultLeavesTheListAlone) {
 }
 
 TEST_F(PLMSessionServicesTest, WindowStatusFollowsLoadingAndShowing) {
-  VelIPLMComponent_var product = Product("p");
+  VelIPLMComponent_var product = ProductComponent("p");
   const std::string id = IdOf(product);
   struct Step {
     const char* what;
@@ -90,7 +84,7 @@ TEST_F(PLMSessionServicesTest, WindowStatusFailuresLeaveTheStatus) {
   EXPECT_EQ(VelPLMUIManagementServices::CheckObjectWindow(VelIPLMComponent_var(), status), E_FAIL);
   EXPECT_EQ(status, 7);
 
-  VelIPLMComponent_var product = Product("p");
+  VelIPLMComponent_var product = ProductComponent("p");
   Session().Show(product);
   VelPLMFaults::Arm(VelPLMFaultPoint::CheckObjectWindow, E_OUTOFMEMORY);
   EXPECT_EQ(VelPLMUIManagementServices::CheckObjectWindow(product, status), E_OUTOFMEMORY);

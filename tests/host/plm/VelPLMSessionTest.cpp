@@ -1,4 +1,5 @@
 #include "PLMSessionFixture.h"
+#include "PLMStoreObjects.h"
 
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
@@ -13,11 +14,7 @@
 namespace {
 
 std::string MakeProduct(const std::string& name) {
-  std::string id;
-  EXPECT_EQ(VelPLMSession::Get().Store()->CreateObject(
-                "DmProduct", {{"name", name}, {"revision", "A"}, {"title", "Bracket " + name}}, id),
-            S_OK);
-  return id;
+  return MakeObject(Store(), "DmProduct", {{"name", name}, {"revision", "A"}, {"title", "Bracket " + name}});
 }
 
 TEST_F(PLMSessionTest, BindGivesOneLiveObjectPerPLMObject) {
@@ -111,21 +108,6 @@ TEST_F(PLMSessionTest, CurrentUserIsTheConnectionsUser) {
   EXPECT_EQ(Session().CurrentUser(), "ada");
   ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
   EXPECT_EQ(Session().CurrentUser(), "grace");
-}
-
-TEST(VelPLMFaults, ArmedCallsFailInTheirTurn) {
-  VelPLMFaults::Clear();
-  VelPLMFaults::Arm(VelPLMFaultPoint::Save, E_FAIL, 2, 1);
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), S_OK);
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), E_FAIL);
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), E_FAIL);
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::Save), S_OK);
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::SaveDocument), S_OK);
-  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::Save), 4);
-  VelPLMFaults::Arm(VelPLMFaultPoint::CompleteAndOpen, E_INVALIDARG, -1);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::CompleteAndOpen), E_INVALIDARG);
-  VelPLMFaults::Clear();
-  EXPECT_EQ(VelPLMFaults::Check(VelPLMFaultPoint::CompleteAndOpen), S_OK);
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "VelPixelImage.h"
 
+#include "FolderEntries.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,14 +49,6 @@ VelPixelImage_var Pattern(int width, int height) {
     }
   }
   return image;
-}
-
-std::set<std::string> Entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 TEST(VelPixelImageTest, CreateFillsEveryPixelAndHandsOutOneReference) {
@@ -111,7 +103,7 @@ TEST(VelPixelImageTest, WrittenPngDecodesToTheSamePixels) {
   EXPECT_EQ(decoded.width, 37);
   EXPECT_EQ(decoded.height, 23);
   EXPECT_EQ(decoded.rgba, std::vector<std::uint8_t>(image->Data(), image->Data() + 37 * 23 * 4));
-  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"picture.png"});
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"picture.png"});
 }
 
 TEST(VelPixelImageTest, WriteToFileTakesThePngFormatByName) {
@@ -134,7 +126,7 @@ TEST(VelPixelImageTest, UnknownFormatWritesNothing) {
     SCOPED_TRACE(format);
     EXPECT_EQ(image->WriteToFile(format, VelString(dir.File("x.img"))), E_INVALIDARG);
   }
-  EXPECT_TRUE(Entries(dir.Path()).empty());
+  EXPECT_TRUE(FolderEntries(dir.Path()).empty());
 }
 
 TEST(VelPixelImageTest, UnwritablePathFailsAndLeavesNoFile) {
@@ -154,8 +146,8 @@ TEST(VelPixelImageTest, UnwritablePathFailsAndLeavesNoFile) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(image->WriteToPNG(VelUnicodeString(c.path.c_str())), E_FAIL);
   }
-  EXPECT_EQ(Entries(dir.Path()), std::set<std::string>{"folder"});
-  EXPECT_TRUE(Entries(dir.File("folder")).empty());
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"folder"});
+  EXPECT_TRUE(FolderEntries(dir.File("folder")).empty());
 }
 
 }  // namespace

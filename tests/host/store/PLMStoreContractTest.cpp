@@ -1,6 +1,8 @@
 // The contract every PLM database backend keeps. Each backend adds one
 // factory to Backends; every test runs against each.
+#include "PLMStoreObjects.h"
 #include "TempDir.h"
+
 #include "VelPLMSQLiteStore.h"
 #include "VelPLMStore.h"
 
@@ -39,12 +41,6 @@ class PLMStoreContractTest : public ::testing::Test {
 
   VelPLMStore& Store() { return *store_; }
 
-  std::string Make(const std::string& type, const VelPLMAttributes& attributes) {
-    std::string id;
-    EXPECT_EQ(store_->CreateObject(type, attributes, id), S_OK) << store_->LastError();
-    return id;
-  }
-
   // Ids of type whose "name" matches pattern.
   std::vector<std::string> Find(const std::string& type, const std::string& pattern, char escape = '\0',
                                 int limit = 100) {
@@ -59,12 +55,6 @@ class PLMStoreContractTest : public ::testing::Test {
     return ids;
   }
 
-  std::string Stamp(const std::string& id) {
-    VelPLMObjectInfo info;
-    EXPECT_EQ(store_->GetObjectInfo(id, info), S_OK);
-    return info.stamp;
-  }
-
   TempDir dir_;
   std::unique_ptr<VelPLMStore> store_;
 };
@@ -74,10 +64,10 @@ TYPED_TEST_SUITE(PLMStoreContractTest, Backends);
 TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
   const VelPLMAttributes attributes = {
       {"name", "Bracket \"A\" / 50% _v1"}, {"revision", "A.1"}, {"title", "Équerre à 90°"}, {"description", ""}};
-  const std::string id = this->Make("DmProduct", attributes);
+  const std::string id = MakeObject(this->Store(), "DmProduct", attributes);
   EXPECT_EQ(id.size(), 32u);
   EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_NE(this->Make("DmProduct", {}), id);
+  EXPECT_NE(MakeObject(this->Store(), "DmProduct", {}), id);
 
   VelPLMObjectInfo info;
   ASSERT_EQ(this->Store().GetObjectInfo(id, info), S_OK);
@@ -113,8 +103,8 @@ TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
 
 TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
   // Guards against a refused call that still writes or fills its outputs.
-  const std::string id = this->Make("DmProduct", {{"name", "kept"}});
-  const std::string before = this->Stamp(id);
+  const std::string id = MakeObject(this->Store(), "DmProduct", {{"name", "kept"}});
+  const std::string before = StoredStamp(this->Store(), id);
   const std::string unknown(32, '0');
   VelPLMObjectInfo info;
   info.type = "untouched";
@@ -135,7 +125,7 @@ TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
   EXPECT_EQ(this->Store().GetAttribute(id, "title", out), S_FALSE);
   EXPECT_EQ(this->Store().GetAttribute(id, "name", out), S_OK);
   EXPECT_EQ(out, "kept");
-  EXPECT_EQ(this->Stamp(id), before);
+  EXPECT_EQ(StoredStamp(this->Store(), id), before);
 
   EXPECT_EQ(this->Store().GetAttribute("", "name", out), E_INVALIDARG);
   EXPECT_EQ(this->Store().DeleteObject(unknown), E_INVALIDARG);
@@ -144,9 +134,9 @@ TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
 }
 
 TYPED_TEST(PLMStoreContractTest, StampsAreUniqueOrderedAndFileNameSafe) {
-  const std::string a = this->Make("DmProduct", {});
-  const std::string b = this->Make("DmProduct", {});
-  std::vector<std::string> stamps = {this->Stamp(a), this->Stamp(b)};
+  const std::string a = MakeObject(this->Store(), "DmProduct", {});
+  const std::string b = MakeObject(this->Store(), "DmProduct", {});
+  std::vector<std::string> stamps = {StoredStamp(this->Store(), a), StoredStamp(this->Store(), b)};
   for (int i = 0; i < 300; ++i) {
     std::string stamp;
     ASSERT_EQ(this->Store().SetAttributes(i % 2 == 0 ? a : b, {{"n", std::to_string(i)}}, stamp), S_OK);
@@ -166,9 +156,9 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
   const std::vector<std::string> names = {"Bracket", "bracket_2", "Bracket%Top", "O'Neil \"Q\"", "Bra\\ket",
                                           "Brüke", "Plate"};
   std::vector<std::string> ids;
-  for (const std::string& name : names) ids.push_back(this->Make("DmProduct", {{"name", name}}));
-  const std::string other = this->Make("DmShape", {{"name", "Bracket"}});
-  const std::string noName = this->Make("DmProduct", {{"title", "Bracket"}});
+  for (const std::string& name : names) ids.push_back(MakeObject(this->Store(), "DmProduct", {{"name", name}}));
+  const std::string other = MakeObject(this->Store(), "DmShape", {{"name", "Bracket"}});
+  const std::string noName = MakeObject(this->Store(), "DmProduct", {{"title", "Bracket"}});
   (void)other;
   (void)noName;
 
@@ -217,7 +207,7 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
 
 TYPED_TEST(PLMStoreContractTest, ProductsAggregateRepresentationInstancesInOrder) {
   VelPLMStore& store = this->Store();
-  const std::string product = this->Make("DmProduct", {{"name", "P"}});
+  const std::string product = MakeObject(store, "DmProduct", {{"name", "P"}});
   std::string shape, drawing;
   ASSERT_EQ(store.CreateRepresentation("DmShape", {{"name", "S"}}, "VelPart", true, shape), S_OK);
   ASSERT_EQ(store.CreateRepresentation("DmShape", {{"name", "D"}}, "DmDrawing", false, drawing), S_OK);
@@ -270,7 +260,7 @@ TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
   ASSERT_EQ(store.SaveRepresentation(rep, Mesh(3), s3), S_OK);
   EXPECT_LT(s1, s2);
   EXPECT_LT(s2, s3);
-  EXPECT_EQ(this->Stamp(rep), s3);
+  EXPECT_EQ(StoredStamp(store, rep), s3);
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
   EXPECT_EQ(mesh, Mesh(3));
 
@@ -306,7 +296,7 @@ TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
   std::string out = "untouched";
   EXPECT_EQ(store.SaveRepresentation(rep, broken, out), E_INVALIDARG);
   EXPECT_EQ(out, "untouched");
-  EXPECT_EQ(this->Stamp(rep), s4);
+  EXPECT_EQ(StoredStamp(store, rep), s4);
 }
 
 TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
@@ -325,7 +315,7 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   VelPLMMesh mesh;
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
   EXPECT_EQ(mesh, Mesh(1));
-  EXPECT_EQ(this->Stamp(rep), s1);
+  EXPECT_EQ(StoredStamp(store, rep), s1);
   VelPLMIteration iteration;
   EXPECT_EQ(store.GetIteration(s1, iteration, mesh), E_INVALIDARG);
   ASSERT_EQ(store.GetIteration(s2, iteration, mesh), S_OK);
@@ -349,13 +339,13 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   EXPECT_EQ(mesh, Mesh(1));
 
   EXPECT_EQ(store.RestoreIteration(s2), E_INVALIDARG);  // s2 is current again
-  EXPECT_EQ(this->Stamp(rep), s2);
+  EXPECT_EQ(StoredStamp(store, rep), s2);
 }
 
 TYPED_TEST(PLMStoreContractTest, DocumentsAttachDetachAndList) {
   VelPLMStore& store = this->Store();
-  const std::string p1 = this->Make("DmProduct", {});
-  const std::string p2 = this->Make("DmProduct", {});
+  const std::string p1 = MakeObject(store, "DmProduct", {});
+  const std::string p2 = MakeObject(store, "DmProduct", {});
   std::string d1, d2;
   ASSERT_EQ(store.CreateDocument({{"name", "ConceptMap_1"}}, "ConceptMap_1.txt", "{\"map\":1}", d1), S_OK);
   ASSERT_EQ(store.CreateDocument({}, "notes.bin", std::string("\0\x01\xFF", 3), d2), S_OK);
@@ -394,7 +384,7 @@ TYPED_TEST(PLMStoreContractTest, OnlyTheHolderPutsBack) {
   VelPLMStore& store = this->Store();
   std::string doc;
   ASSERT_EQ(store.CreateDocument({}, "ConceptMap_1.txt", "v1", doc), S_OK);
-  const std::string created = this->Stamp(doc);
+  const std::string created = StoredStamp(store, doc);
   std::string holder = "untouched";
   ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
   EXPECT_EQ(holder, "");
@@ -414,13 +404,13 @@ TYPED_TEST(PLMStoreContractTest, OnlyTheHolderPutsBack) {
   std::string name, bytes;
   ASSERT_EQ(store.GetDocumentFile(doc, name, bytes), S_OK);
   EXPECT_EQ(bytes, "v1");
-  EXPECT_EQ(this->Stamp(doc), created);
+  EXPECT_EQ(StoredStamp(store, doc), created);
   ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
   EXPECT_EQ(holder, "ann");
 
   ASSERT_EQ(store.PutBack(doc, "ann", "v2", false, stamp), S_OK);
   EXPECT_GT(stamp, created);
-  EXPECT_EQ(this->Stamp(doc), stamp);
+  EXPECT_EQ(StoredStamp(store, doc), stamp);
   ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
   EXPECT_EQ(holder, "ann");
   std::string second;
@@ -475,8 +465,8 @@ TYPED_TEST(PLMStoreContractTest, PersonsAndSettings) {
 
 TYPED_TEST(PLMStoreContractTest, AtomicallyUndoesEverythingOnFailure) {
   VelPLMStore& store = this->Store();
-  const std::string kept = this->Make("DmProduct", {{"name", "kept"}});
-  const std::string before = this->Stamp(kept);
+  const std::string kept = MakeObject(store, "DmProduct", {{"name", "kept"}});
+  const std::string before = StoredStamp(store, kept);
   const HRESULT hr = store.Atomically([&]() -> HRESULT {
     std::string id, stamp;
     HRESULT inner = store.CreateObject("DmProduct", {{"name", "gone"}}, id);
@@ -494,7 +484,7 @@ TYPED_TEST(PLMStoreContractTest, AtomicallyUndoesEverythingOnFailure) {
   std::string name;
   EXPECT_EQ(store.GetAttribute(kept, "name", name), S_OK);
   EXPECT_EQ(name, "kept");
-  EXPECT_EQ(this->Stamp(kept), before);
+  EXPECT_EQ(StoredStamp(store, kept), before);
 
   EXPECT_EQ(store.Atomically([]() -> HRESULT { throw std::runtime_error("boom"); }), E_FAIL);
   std::string id;
