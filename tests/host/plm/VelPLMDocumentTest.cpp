@@ -49,6 +49,32 @@ TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
   EXPECT_EQ(StoredBytes(document), "second map");
 }
 
+TEST_F(VelPLMDocumentTest, StampFormsHandBackTheStampOfTheStateTheyMoved) {
+  // Guards against a caller pairing bytes with the stamp of another state:
+  // each form hands back the stamp of the bytes it copied or stored.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_9.txt", "first map");
+  VelUnicodeString copied("untouched");
+  ASSERT_EQ(document->CopyFileTo(Local("copy.txt"), true, copied), S_OK);
+  EXPECT_EQ(copied.ToUTF8(), ObjectStamp(document));
+  VelUnicodeString reserved;
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("fetched.txt"), true, false, false, reserved), S_OK);
+  EXPECT_EQ(reserved, copied);
+
+  dir.Write("fetched.txt", "second map");
+  VelUnicodeString stored;
+  ASSERT_EQ(document->PutBackFileFrom(Local("fetched.txt"), true, stored), S_OK);
+  EXPECT_NE(stored, reserved);
+  EXPECT_EQ(stored.ToUTF8(), ObjectStamp(document));
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");  // released in the same step
+  EXPECT_EQ(StoredBytes(document), "second map");
+
+  // Failures leave the stamp alone.
+  VelUnicodeString kept("kept");
+  EXPECT_EQ(document->PutBackFileFrom(Local("fetched.txt"), true, kept), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(document->CopyFileTo(Local("no_folder\\x.txt"), true, kept), E_FAIL);
+  EXPECT_EQ(kept, VelUnicodeString("kept"));
+}
+
 TEST_F(VelPLMDocumentTest, SaveGivesUpTheCurrentUsersReservation) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_8.txt", "map");
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("a.txt"), true, false, false), S_OK);

@@ -19,16 +19,30 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
   // Writes the file's bytes to localPath (replacing a file there). replace
   // must be true. S_OK; E_FAIL when the file cannot be written.
   virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace) = 0;
+  // The same, and stamp receives the modification stamp of the state whose
+  // bytes were written, read together with them: another process's save
+  // cannot come between the two. stamp is untouched on failure.
+  virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) = 0;
   // Reserves the document for the current user and writes its file to
   // localPath. The library passes (true, false, false). S_OK; a failure when
   // another user holds it (nothing written) or the file cannot be written
   // (the reservation is then given up again).
   virtual HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
                                        bool silent) = 0;
+  // The same, and stamp receives the modification stamp of the state that
+  // the reservation covers and whose bytes were written. stamp is untouched
+  // on failure.
+  virtual HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal, bool silent,
+                                       VelUnicodeString& stamp) = 0;
   // Stores the bytes of the file at localPath as the document's file and
-  // saves the document (a new modification stamp); the reservation stays.
-  // release false. S_OK; a failure when the current user does not hold the
-  // reservation or the file cannot be read (nothing changed).
+  // saves the document (a new modification stamp); with release the
+  // reservation is given up in the same step, else it stays. S_OK; a failure
+  // when the current user does not hold the reservation or the file cannot
+  // be read (nothing changed).
   virtual HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release) = 0;
+  // The same, and stamp receives the modification stamp of the state stored,
+  // from the same step: it is this put-back's, even when another user saves
+  // right after a release. stamp is untouched on failure.
+  virtual HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) = 0;
 };
 VEL_DECLARE_VAR(VelIPLMDmtDocument);

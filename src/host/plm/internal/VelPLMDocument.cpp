@@ -64,18 +64,41 @@ HRESULT VelPLMDocument::GetFileName(VelUnicodeString& name) {
 }
 
 HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace) {
+  VelUnicodeString stamp;
+  return CopyFileTo(localPath, replace, stamp);
+}
+
+HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) {
   VEL_PLM_FAULT_POINT(CopyFileTo);
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  std::string fileName, bytes;
-  if (FAILED(store->GetDocumentFile(Id(), fileName, bytes))) return E_FAIL;
+  std::string bytes;
+  VelPLMObjectInfo info;
+  // The bytes and the stamp are read in one transaction, so they are of one
+  // state.
+  const HRESULT hr = store->Atomically([&]() -> HRESULT {
+    std::string fileName;
+    HRESULT step = store->GetDocumentFile(Id(), fileName, bytes);
+    if (SUCCEEDED(step)) step = store->GetObjectInfo(Id(), info);
+    return step;
+  });
+  if (FAILED(hr)) return E_FAIL;
   // The caller's full path is the target: the stored file name never takes
   // part in it, so no name from the database can lead outside its folder.
-  return VelPLMWriteLocalFile(localPath, bytes);
+  const HRESULT written = VelPLMWriteLocalFile(localPath, bytes);
+  if (SUCCEEDED(written)) stamp = FromUTF8(info.stamp);
+  return written;
 }
 
-HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool, bool) {
+HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
+                                             bool silent) {
+  VelUnicodeString stamp;
+  return ReserveAndCopyFileTo(localPath, replace, keepLocal, silent, stamp);
+}
+
+HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool, bool,
+                                             VelUnicodeString& stamp) {
   VEL_PLM_FAULT_POINT(ReserveAndCopyFileTo);
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
@@ -83,35 +106,47 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
   const std::string user = VelPLMSession::Get().CurrentUser();
   bool heldBefore = false;
   std::string bytes;
-  // Taking the reservation and reading the bytes is one transaction: the
-  // bytes are those of the state that the reservation covers.
+  VelPLMObjectInfo info;
+  // Taking the reservation and reading the bytes and the stamp is one
+  // transaction: they are those of the state that the reservation covers.
   HRESULT hr = store->Atomically([&]() -> HRESULT {
     std::string holder, fileName;
     HRESULT step = store->GetReservation(Id(), holder);
     if (SUCCEEDED(step)) step = store->Reserve(Id(), user);
     if (SUCCEEDED(step)) step = store->GetDocumentFile(Id(), fileName, bytes);
+    if (SUCCEEDED(step)) step = store->GetObjectInfo(Id(), info);
     heldBefore = holder == user;
     return step;
   });
   if (FAILED(hr)) return Reported(hr);
   hr = VelPLMWriteLocalFile(localPath, bytes);
-  if (FAILED(hr) && !heldBefore) {
+  if (FAILED(hr)) {
     // Nobody can work on a copy that was never written: give back the
     // reservation this call took (one held before stays).
-    store->Release(Id(), user);
+    if (!heldBefore) store->Release(Id(), user);
+    return hr;
   }
-  return hr;
+  stamp = FromUTF8(info.stamp);
+  return S_OK;
 }
 
 HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release) {
+  VelUnicodeString stamp;
+  return PutBackFileFrom(localPath, release, stamp);
+}
+
+HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) {
   VEL_PLM_FAULT_POINT(PutBackFileFrom);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::string bytes;
   if (FAILED(VelPLMReadLocalFile(localPath, bytes))) return E_FAIL;
-  std::string stamp;
-  const HRESULT hr = store->PutBack(Id(), VelPLMSession::Get().CurrentUser(), bytes, release, stamp);
-  if (SUCCEEDED(hr)) VelPLMSession::Get().ClearDirty(Id());
+  std::string stored;
+  const HRESULT hr = store->PutBack(Id(), VelPLMSession::Get().CurrentUser(), bytes, release, stored);
+  if (SUCCEEDED(hr)) {
+    VelPLMSession::Get().ClearDirty(Id());
+    stamp = FromUTF8(stored);
+  }
   return Reported(hr);
 }
 

@@ -16,9 +16,13 @@ class VelPLMDocument : public VelPLMObject, public VelIPLMDmtDocument, public Ve
   HRESULT GetAttributeValues(const VelListValVelString& names, VelListValVelUnicodeString& values) override;
   HRESULT GetFileName(VelUnicodeString& name) override;
   HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace) override;
+  HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) override;
   HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
                                bool silent) override;
+  HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal, bool silent,
+                               VelUnicodeString& stamp) override;
   HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release) override;
+  HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) override;
   VelBaseUnknown* GetLinkableObject(int flag) override;
 
  protected:
