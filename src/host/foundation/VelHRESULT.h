@@ -19,5 +19,12 @@ constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
 // A position outside a list or text.
 constexpr HRESULT E_BOUNDS = static_cast<HRESULT>(0x8000000Bu);
 
+// Results of the PLM session beyond the common ones, for callers that tell a
+// refused reservation apart from other failures.
+// The document is reserved by another user.
+constexpr HRESULT VEL_E_PLM_RESERVED_BY_OTHER = static_cast<HRESULT>(0x80040201u);
+// The caller does not hold the reservation that the operation needs.
+constexpr HRESULT VEL_E_PLM_NOT_HOLDER = static_cast<HRESULT>(0x80040202u);
+
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }

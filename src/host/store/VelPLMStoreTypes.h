@@ -58,8 +58,6 @@ struct VelPLMSearch {
 // a LIKE pattern built from it matches it literally.
 std::string VelPLMLikeEscape(const std::string& text, char escape);
 
-// Failure codes of the PLM database beyond the common ones.
-// The document is reserved by another user.
-constexpr HRESULT VEL_E_PLM_RESERVED_BY_OTHER = static_cast<HRESULT>(0x80040201u);
-// The caller does not hold the reservation that the operation needs.
-constexpr HRESULT VEL_E_PLM_NOT_HOLDER = static_cast<HRESULT>(0x80040202u);
+// The failure codes of the PLM database beyond the common ones
+// (VEL_E_PLM_RESERVED_BY_OTHER, VEL_E_PLM_NOT_HOLDER) are host results, in
+// VelHRESULT.h, since the session's callers tell them apart too.
