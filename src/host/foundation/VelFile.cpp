@@ -2,10 +2,12 @@
 
 #include "VelFilePath.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -253,6 +255,32 @@ HRESULT _VelDeleteFile(const VelUnicodeString& path) {
     if (native.empty()) return E_FAIL;
     return ::unlink(native.c_str()) == 0 ? S_OK : E_FAIL;
   } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names) {
+  names.clear();
+  try {
+    const std::string native = VelFilePath::NativeForm(folder);
+    if (native.empty()) return E_FAIL;
+    DIR* dir = ::opendir(native.c_str());
+    if (dir == nullptr) return E_FAIL;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      struct stat info;
+      if (::stat((native + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end());
+    for (const std::string& name : found) {
+      VelUnicodeString text;
+      if (text.BuildFromUTF8(name.data(), name.size()) >= 0) names.push_back(text);
+    }
+    return S_OK;
+  } catch (...) {
+    names.clear();
     return E_FAIL;
   }
 }

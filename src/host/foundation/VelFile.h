@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // An open file. Owned by the caller between VelFOpen and VelFClose.
 struct VelFileHandle;
@@ -60,3 +61,8 @@ DESIGNMAP_HOST_API HRESULT VelFCopy(const wchar_t* source, const wchar_t* target
 
 // Deletes the file at path. A missing file fails.
 DESIGNMAP_HOST_API HRESULT _VelDeleteFile(const VelUnicodeString& path);
+
+// The names (without folder) of the files directly in folder, sorted; folders
+// and other entries that are not plain files are left out. S_OK; E_FAIL when
+// folder cannot be read (names emptied).
+DESIGNMAP_HOST_API HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names);

@@ -198,3 +198,24 @@ TEST_F(VelFileTest, DeleteRemovesAFileAndFailsWhenItIsMissing) {
   EXPECT_FALSE(dir_.Exists("ConceptMap_1.json"));
   EXPECT_EQ(_VelDeleteFile(In("ConceptMap_1.json")), E_FAIL);
 }
+
+namespace {
+
+TEST(VelListFilesTest, NamesThePlainFilesOfAFolderSorted) {
+  TempDir dir;
+  dir.Write("b.txt", "b");
+  dir.Write("a.txt.~12-0.tmp", "");
+  dir.Write("\xc3\xa9t\xc3\xa9.png", "x");
+  std::filesystem::create_directory(dir.File("folder"));
+  std::vector<VelUnicodeString> names{"stale"};
+  ASSERT_EQ(VelListFiles(VelUnicodeString(dir.Path().c_str()), names), S_OK);
+  std::vector<std::string> utf8;
+  for (const VelUnicodeString& name : names) utf8.push_back(name.ToUTF8());
+  EXPECT_EQ(utf8, (std::vector<std::string>{"a.txt.~12-0.tmp", "b.txt", "\xc3\xa9t\xc3\xa9.png"}));
+
+  names = {"stale"};
+  EXPECT_EQ(VelListFiles(VelUnicodeString(dir.File("missing").c_str()), names), E_FAIL);
+  EXPECT_TRUE(names.empty());
+}
+
+}  // namespace
