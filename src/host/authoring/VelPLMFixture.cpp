@@ -180,10 +180,8 @@ HRESULT VelPLMFixture::ShowProduct(const std::string& id) { return Bind(id, true
 
 HRESULT VelPLMFixture::SetUser(const std::string& login) {
   if (login.empty()) return Fail(E_INVALIDARG, "the current user needs a login");
-  VelPLMSession& session = VelPLMSession::Get();
-  if (!session.Store()) return Fail(E_FAIL, "no PLM database: " + session.LastError());
-  const HRESULT hr = session.SetCurrentUser(login);
-  if (FAILED(hr)) return Fail(hr, "setting the current user " + login + ": " + session.Store()->LastError());
+  const HRESULT hr = VelPLMSession::Get().SetCurrentUser(login);
+  if (FAILED(hr)) return Fail(hr, "setting the current user " + login);
   return Succeed();
 }
 

@@ -95,8 +95,10 @@ class DESIGNMAP_AUTHORING_API VelPLMFixture {
   HRESULT LoadProduct(const std::string& id);
   HRESULT ShowProduct(const std::string& id);
 
-  // Makes login the session's current user. S_OK; E_INVALIDARG for an empty
-  // login; the store's failure otherwise.
+  // Makes login the current user of this process's session
+  // (VelPLMSession::SetCurrentUser): other processes on the same database
+  // keep their own. Needs no database. S_OK; E_INVALIDARG for an empty login
+  // (the user stays).
   HRESULT SetUser(const std::string& login);
 
   // The host clock answers exactly seconds and hours (see VelClock.h) until

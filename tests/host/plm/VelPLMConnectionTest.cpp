@@ -51,7 +51,7 @@ VelIPLMSecurityContext_var SecurityContext() {
   return VelIPLMSecurityContext_var::Adopt(context);
 }
 
-TEST_F(PLMConnectionTest, CurrentUserIdIsTheConnectionsUser) {
+TEST_F(PLMConnectionTest, CurrentUserIdIsTheSessionsUser) {
   VelUnicodeString login;
   ASSERT_EQ(VelZebNavConnectionServices::GetCurrentUserId(login), S_OK);
   EXPECT_EQ(login, VelUnicodeString("ada"));

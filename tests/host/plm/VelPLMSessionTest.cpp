@@ -1,5 +1,7 @@
+#include "NoDatabase.h"
 #include "PLMSessionFixture.h"
 #include "PLMStoreObjects.h"
+#include "ScopedEnv.h"
 
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
@@ -10,6 +12,9 @@
 #include "VelPLMTypeH.h"
 
 #include <string>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -104,10 +109,58 @@ TEST_F(PLMSessionTest, LoadedAndShownComponents) {
   EXPECT_EQ(Session().LoadedComponents().size(), 1u);
 }
 
-TEST_F(PLMSessionTest, CurrentUserIsTheConnectionsUser) {
+// The login of this process's real user id, as the system names it.
+std::string SystemLogin() {
+  const passwd* entry = getpwuid(getuid());
+  if (entry && entry->pw_name && *entry->pw_name) return entry->pw_name;
+  return std::to_string(static_cast<unsigned long>(getuid()));
+}
+
+TEST_F(PLMSessionTest, CurrentUserIsTheSessionsThenTheSettingThenTheSystemLogin) {
+  struct Case {
+    const char* what;
+    const char* sessionUser;  // null: none set in the session
+    const char* setting;      // DESIGNMAP_USER; null: unset
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the session's user over the setting", "grace", "zoë", "grace"},
+      {"the setting without a session user", nullptr, "zoë", "zoë"},
+      {"the system login for an empty setting", nullptr, "", SystemLogin()},
+      {"the system login without a setting", nullptr, nullptr, SystemLogin()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScopedEnv setting("DESIGNMAP_USER", c.setting);
+    Session().ClearCurrentUser();
+    if (c.sessionUser) {
+      ASSERT_EQ(Session().SetCurrentUser(c.sessionUser), S_OK);
+    }
+    EXPECT_EQ(Session().CurrentUser(), c.expected);
+  }
+}
+
+TEST_F(PLMSessionTest, TheCurrentUserStaysWithTheSessionAndNeedsNoDatabase) {
+  EXPECT_EQ(Session().SetCurrentUser(""), E_INVALIDARG);
   EXPECT_EQ(Session().CurrentUser(), "ada");
-  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  {
+    const NoDatabase none;
+    ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+    EXPECT_EQ(Session().CurrentUser(), "grace");
+  }
+  ASSERT_EQ(Session().Open(dir.File("other.db")), S_OK) << Session().LastError();
   EXPECT_EQ(Session().CurrentUser(), "grace");
+}
+
+TEST_F(PLMSessionTest, TheDatabaseKeepsNoCurrentUser) {
+  // Guards against the login kept in the shared database, where every
+  // process on it would take the login the last one named.
+  ScopedEnv setting("DESIGNMAP_USER", "zoë");
+  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  Session().Close();
+  Session().ClearCurrentUser();
+  ASSERT_EQ(Session().Open(dir.File("plm.db")), S_OK) << Session().LastError();
+  EXPECT_EQ(Session().CurrentUser(), "zoë");
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include "VelEnvironment.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstddef>
 #include <pwd.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 VelPLMSession& VelPLMSession::Get() {
   // Made on first use and never destroyed: live objects unregister from it
@@ -128,24 +131,34 @@ void VelPLMSession::Hide(const std::string& id) { shown_.erase(id); }
 
 bool VelPLMSession::IsShown(const std::string& id) const { return shown_.count(id) != 0; }
 
-std::string VelPLMSession::CurrentUser() {
-  if (VelPLMStore* store = Store()) {
-    std::string user;
-    if (store->GetSetting(VelPLMSettings::kCurrentUser, user) == S_OK && !user.empty()) return user;
-  }
+std::string VelPLMSession::CurrentUser() const {
+  if (!user_.empty()) return user_;
   if (const char* user = VelGetEnv("DESIGNMAP_USER")) {
     if (*user) return user;
   }
-  if (const passwd* entry = getpwuid(getuid())) {
-    if (entry->pw_name && *entry->pw_name) return entry->pw_name;
+  // The reentrant look-up: the static entry of getpwuid may be overwritten
+  // by any other caller in the process.
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  passwd entry{};
+  passwd* found = nullptr;
+  const uid_t uid = getuid();
+  int error = 0;
+  while ((error = getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
   }
-  return "user";
+  if (error == 0 && found && found->pw_name && *found->pw_name) return found->pw_name;
+  // A user id without an entry (a container's arbitrary id) still tells
+  // this process's user from the others; one fixed text would make all such
+  // processes one user, each able to put back into another's reservation.
+  return std::to_string(static_cast<unsigned long>(uid));
 }
 
 HRESULT VelPLMSession::SetCurrentUser(const std::string& login) {
-  VelPLMStore* store = Store();
-  if (!store) return E_FAIL;
-  return store->SetSetting(VelPLMSettings::kCurrentUser, login);
+  if (login.empty()) return E_INVALIDARG;
+  user_ = login;
+  return S_OK;
 }
 
 void VelPLMSession::SetPendingAttribute(const std::string& id, const std::string& name, const std::string& value) {

@@ -5,7 +5,7 @@
 // (so a product handed out twice is the same object), the components loaded
 // in the session (what the editor holds), the editor windows that show
 // components, and the current user. Everything here is process-local; the
-// database holds everything that lasts.
+// database holds everything that lasts, and never who is working.
 //
 // Used from one thread at a time, like the rest of the session.
 #pragma once
@@ -70,12 +70,22 @@ class DESIGNMAP_HOST_API VelPLMSession {
   std::vector<std::pair<std::string, std::string>> PendingAttributes(const std::string& id) const;
   void ClearPendingAttributes(const std::string& id) { pending_.erase(id); }
 
-  // The login of the current user: the connection's user setting in the
-  // database, else DESIGNMAP_USER, else the system user name. Never empty
-  // while a database is open.
-  std::string CurrentUser();
-  // Sets the connection's user in the database. S_OK or the store's failure.
+  // The login of the current user of this process: the login given to
+  // SetCurrentUser, else the DESIGNMAP_USER setting when it is not empty,
+  // else the system login of the process's real user id (its user id in
+  // decimal when the system knows no name for it). Never empty. The
+  // database keeps no current user: every process on it is a seat of its
+  // own, and the login is what reservations are granted to, so one process
+  // naming its user never changes the user of another.
+  std::string CurrentUser() const;
+  // Makes login the current user of this process's session, until it is
+  // set again or ClearCurrentUser; opening and closing databases keep it.
+  // Needs no database. S_OK; E_INVALIDARG for an empty login (the user
+  // stays).
   HRESULT SetCurrentUser(const std::string& login);
+  // The session names no user of its own again: CurrentUser falls back to
+  // DESIGNMAP_USER, else the system login.
+  void ClearCurrentUser() { user_.clear(); }
 
   // The physical id of the PLM object that object is or offers as a
   // component (any of its views); the empty text for null or for an object
@@ -95,4 +105,5 @@ class DESIGNMAP_HOST_API VelPLMSession {
   std::set<std::string> shown_;
   std::set<std::string> dirty_;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
+  std::string user_;  // empty: none set in this session
 };
