@@ -11,9 +11,18 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
 
 VelPLMStore::~VelPLMStore() = default;
 
@@ -99,12 +108,241 @@ const std::vector<Migration>& Migrations() {
            " value TEXT NOT NULL)",
            "PRAGMA user_version = 1",
        }},
+      {2,
+       {
+           // The holder process of a reservation (machine and process id, ''
+           // and 0 when not known) and when it was taken, in microseconds
+           // since 1970 on the stamp clock: what another user needs to tell
+           // a live holder from one that is gone or stuck.
+           "ALTER TABLE documents ADD COLUMN holder_machine TEXT NOT NULL DEFAULT ''",
+           "ALTER TABLE documents ADD COLUMN holder_pid INTEGER NOT NULL DEFAULT 0",
+           "ALTER TABLE documents ADD COLUMN reserved_at INTEGER NOT NULL DEFAULT 0",
+           // A reservation older than this schema counts from the upgrade: its
+           // holder is not known, so it is neither gone nor timed out yet.
+           "UPDATE documents SET reserved_at = (SELECT max(last_micros, CAST((julianday('now') - 2440587.5) *"
+           " 86400000000.0 AS INTEGER)) FROM stamp_clock) WHERE reserved_by <> ''",
+           // Every reservation taken over from another user: who took it and
+           // from whom (login, machine, process), when, and why.
+           "CREATE TABLE reservation_takeovers ("
+           " seq INTEGER PRIMARY KEY,"
+           " document_id TEXT NOT NULL REFERENCES documents (id) ON DELETE CASCADE,"
+           " taken_at INTEGER NOT NULL,"
+           " login TEXT NOT NULL CHECK (login <> ''),"
+           " machine TEXT NOT NULL,"
+           " pid INTEGER NOT NULL,"
+           " from_login TEXT NOT NULL CHECK (from_login <> ''),"
+           " from_machine TEXT NOT NULL,"
+           " from_pid INTEGER NOT NULL,"
+           " from_since INTEGER NOT NULL,"
+           " reason TEXT NOT NULL CHECK (reason IN ('holder-gone', 'timed-out')))",
+           "CREATE INDEX reservation_takeovers_by_document ON reservation_takeovers (document_id, seq)",
+           // The current user belongs to each process, never to the shared
+           // database: the row that once held it would name somebody else.
+           "DELETE FROM settings WHERE key = 'connection.user'",
+           "PRAGMA user_version = 2",
+       }},
   };
   return migrations;
 }
 
 std::string Describe(const std::string& path, const std::string& what) {
   return "PLM database " + path + ": " + what;
+}
+
+// The tables of each schema version (index 0: none), found by running the
+// migrations on an empty database in memory, so that they can never disagree
+// with the migrations.
+const std::vector<std::set<std::string>>& TablesOfVersions();
+
+// Names of the database's own tables and other schema entries, without
+// SQLite's internal ones.
+int ReadNames(VelSQLiteDatabase& db, const char* sql, std::set<std::string>& names) {
+  VelSQLiteStatement query(db, sql);
+  int rc;
+  while ((rc = query.Step()) == SQLITE_ROW) names.insert(query.ColumnText(0));
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+constexpr const char* kTablesQuery =
+    "SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'";
+constexpr const char* kEntriesQuery =
+    "SELECT type || ' ' || name FROM sqlite_master WHERE substr(name, 1, 7) <> 'sqlite_'";
+
+// What a file holds, as far as opening needs to know. Read inside one
+// transaction, so that the version and the tables are of one state.
+struct Schema {
+  std::int64_t version = 0;
+  std::set<std::string> tables;
+  std::set<std::string> entries;  // every schema entry: "table t", "index i", ...
+};
+
+int ReadSchema(VelSQLiteDatabase& db, Schema& schema) {
+  {
+    VelSQLiteStatement version(db, "PRAGMA user_version");
+    const int rc = version.Step();
+    if (rc != SQLITE_ROW) return rc;
+    schema.version = version.ColumnInt(0);
+  }
+  int rc = ReadNames(db, kTablesQuery, schema.tables);
+  if (rc == SQLITE_OK) rc = ReadNames(db, kEntriesQuery, schema.entries);
+  return rc;
+}
+
+std::string List(const std::set<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Why a file with schema may not be opened as a PLM database; the empty text
+// when it may.
+std::string Refusal(const Schema& schema, int known) {
+  if (schema.version > known) {
+    return "schema version " + std::to_string(schema.version) + " is newer than this program's (" +
+           std::to_string(known) + ")";
+  }
+  if (schema.version < 0) {
+    return "it is the database of another program (schema version " + std::to_string(schema.version) + ")";
+  }
+  if (schema.version == 0) {
+    // Nothing at all may become a PLM database; anything else is somebody's.
+    if (schema.entries.empty()) return std::string();
+    return "it is the database of another program (it holds " + List(schema.entries) + ")";
+  }
+  const std::set<std::string>& expected = TablesOfVersions()[static_cast<std::size_t>(schema.version)];
+  if (schema.tables == expected) return std::string();
+  return "it is not a PLM database of schema version " + std::to_string(schema.version) + ": its tables are " +
+         List(schema.tables);
+}
+
+const std::vector<std::set<std::string>>& TablesOfVersions() {
+  static const std::vector<std::set<std::string>> tables = [] {
+    VelSQLiteDatabase db;
+    std::string error;
+    if (db.Open(":memory:", VelSQLiteDatabase::Mode::Create, error) != SQLITE_OK)
+      throw std::runtime_error("cannot make the schema in memory: " + error);
+    std::vector<std::set<std::string>> result(1);  // version 0: no table
+    for (const Migration& migration : Migrations()) {
+      for (const char* sql : migration.statements) {
+        if (db.Exec(sql) != SQLITE_OK) throw std::runtime_error("a migration fails: " + db.ErrorMessage());
+      }
+      // Versions follow one another from 1, so the entry goes at its version.
+      if (result.size() != static_cast<std::size_t>(migration.version))
+        throw std::runtime_error("the migrations are not numbered 1, 2, ...");
+      std::set<std::string> names;
+      if (ReadNames(db, kTablesQuery, names) != SQLITE_OK) throw std::runtime_error(db.ErrorMessage());
+      result.push_back(names);
+    }
+    return result;
+  }();
+  return tables;
+}
+
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+         std::uint32_t{bytes[3]};
+}
+
+// What the first 100 bytes of an SQLite file say, read past SQLite, which
+// would read (and might recover into) a damaged file.
+struct Header {
+  bool wal = false;  // the file is in WAL mode
+};
+
+// The empty text when the file of size bytes at path has a sound SQLite
+// header and is as long as it says; else what is wrong with it.
+std::string CheckHeader(const std::string& path, std::uintmax_t size, Header& header) {
+  constexpr std::size_t kHeaderSize = 100;
+  if (size < kHeaderSize) {
+    return "it is not a database: " + std::to_string(size) + " bytes are too few (a damaged or cut-short file)";
+  }
+  unsigned char bytes[kHeaderSize] = {};
+  std::ifstream in(path, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(bytes), kHeaderSize)) return "cannot read the file";
+  static const char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+  if (std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return "it is not a database (not an SQLite file)";
+  const std::uint32_t pageSize = bytes[16] == 0 && bytes[17] == 1 ? 65536u : (unsigned{bytes[16]} << 8) | bytes[17];
+  if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0 || bytes[18] < 1 || bytes[18] > 2 ||
+      bytes[19] < 1 || bytes[19] > 2) {
+    return "it is not a database (its SQLite header is damaged)";
+  }
+  header.wal = bytes[18] == 2;
+  // The page count is valid when its "valid for" number equals the change
+  // counter; every writer since SQLite 3.7.0 keeps it so.
+  const std::uint32_t pages = BigEndian32(bytes + 28);
+  if (pages != 0 && BigEndian32(bytes + 92) == BigEndian32(bytes + 24) &&
+      size < static_cast<std::uintmax_t>(pages) * pageSize) {
+    return "it is not a whole database: " + std::to_string(size) + " bytes where its header counts " +
+           std::to_string(static_cast<std::uintmax_t>(pages) * pageSize) + " (a damaged or cut-short copy)";
+  }
+  return std::string();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code code;
+  return std::filesystem::exists(path, code);
+}
+
+// The empty text when path names a file that opening may use, or may make,
+// in an existing folder; else what is wrong. exists and size tell what is
+// there.
+std::string CheckPlace(const std::string& path, bool& exists, std::uintmax_t& size) {
+  namespace fs = std::filesystem;
+  std::error_code code;
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const fs::file_status folderStatus = fs::status(folder, code);
+  if (!fs::exists(folderStatus)) return "the folder " + folder.string() + " does not exist";
+  if (!fs::is_directory(folderStatus)) return folder.string() + " is not a folder";
+  const fs::file_status status = fs::status(path, code);
+  exists = fs::exists(status);
+  if (!exists) return std::string();
+  if (fs::is_directory(status)) return "it is a folder, not a database file";
+  if (!fs::is_regular_file(status)) return "it is not a regular file";
+  size = fs::file_size(path, code);
+  if (code) return "cannot read the file: " + code.message();
+  return std::string();
+}
+
+// Looks at the existing file at path without writing: S_OK when opening may
+// go on, else E_FAIL with error set. Leaves the decision to the connection
+// that opens it when a companion file shows that another process is at work
+// on it (or was when it ended), since then only that connection reads it
+// whole.
+HRESULT Inspect(const std::string& path, std::uintmax_t size, int busyTimeoutMs, std::string& error) {
+  if (size == 0 || Exists(path + "-wal")) return S_OK;
+  Header header;
+  std::string what = CheckHeader(path, size, header);
+  if (what.empty()) {
+    // Without a -wal file a WAL-mode file is written by nobody and is read
+    // whole alone; reading it through SQLite's usual way would make its
+    // -wal and -shm files. A rollback-mode file is read with the usual
+    // locks, so that a writer's commit is never read half done.
+    VelSQLiteDatabase db;
+    std::string openError;
+    const auto mode = header.wal ? VelSQLiteDatabase::Mode::Immutable : VelSQLiteDatabase::Mode::ReadOnly;
+    if (db.Open(path, mode, openError) != SQLITE_OK) {
+      what = "cannot open the file: " + openError;
+    } else {
+      sqlite3_busy_timeout(db.Handle(), busyTimeoutMs);
+      // One read transaction: the version and the tables of one state, also
+      // while another process makes the database.
+      Schema schema;
+      int rc = db.Exec("BEGIN");
+      if (rc == SQLITE_OK) rc = ReadSchema(db, schema);
+      if (rc != SQLITE_OK) {
+        // A hot journal is rolled back by the connection that opens the
+        // file for writing, and only then can it be read.
+        if (!header.wal && Exists(path + "-journal")) return S_OK;
+        what = "cannot read the file: " + db.ErrorMessage();
+      } else {
+        what = Refusal(schema, VelPLMSQLiteStore::SchemaVersion());
+      }
+    }
+  }
+  if (what.empty()) return S_OK;
+  error = Describe(path, what);
+  return E_FAIL;
 }
 
 // UTC parts of a count of microseconds since 1970.
@@ -129,8 +367,18 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, std::unique_ptr<VelPLMS
 
 HRESULT VelPLMSQLiteStore::OpenDefault(std::unique_ptr<VelPLMStore>& store, std::string& error) {
   std::string path;
-  const HRESULT hr = VelPLMStorePath(path, error);
+  HRESULT hr = VelPLMStorePath(path, error);
   if (FAILED(hr)) return hr;
+  // A fresh machine has no folder at the default location yet; a location
+  // chosen in the setting is used as given, so that a mistyped one fails
+  // instead of starting an empty database somewhere else.
+  if (!VelPLMStorePathIsChosen()) {
+    std::string folderError;
+    if (FAILED(VelPLMMakeStoreFolder(path, folderError))) {
+      error = Describe(path, folderError);
+      return E_FAIL;
+    }
+  }
   return Open(path, store, error);
 }
 
@@ -141,17 +389,25 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
       error = "PLM database: no file name given";
       return E_FAIL;
     }
-    std::string folderError;
-    if (FAILED(VelPLMMakeStoreFolder(path, folderError))) {
-      error = Describe(path, folderError);
+    bool exists = false;
+    std::uintmax_t size = 0;
+    const std::string where = CheckPlace(path, exists, size);
+    if (!where.empty()) {
+      error = Describe(path, where);
       return E_FAIL;
     }
+    if (exists && FAILED(Inspect(path, size, options.busyTimeoutMs, error))) return E_FAIL;
+
     auto db = std::make_unique<VelSQLiteDatabase>();
     std::string openError;
-    if (db->Open(path, openError) != SQLITE_OK) {
+    const auto mode = exists ? VelSQLiteDatabase::Mode::ReadWrite : VelSQLiteDatabase::Mode::Create;
+    if (db->Open(path, mode, openError) != SQLITE_OK) {
       error = Describe(path, "cannot open the file: " + openError);
       return E_FAIL;
     }
+    // Until the file is accepted, closing must not checkpoint a -wal file
+    // into it.
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db->Handle(), options.busyTimeoutMs);
     // sqlite opens a write-protected file read-only without saying so.
     if (sqlite3_db_readonly(db->Handle(), "main") == 1) {
@@ -163,35 +419,36 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
       return E_FAIL;
     };
     {
-      // The first statement that reads the file: a damaged or foreign file
-      // fails here ("file is not a database").
+      // Decided again under the write lock: another process may have made or
+      // upgraded the database since it was inspected. The schema is made in
+      // the file's own journal mode; WAL comes after, once the file is ours.
+      VelSQLiteTransaction transaction(*db);
+      if (transaction.BeginResult() != SQLITE_OK) return failed("cannot start the schema check");
+      Schema schema;
+      if (ReadSchema(*db, schema) != SQLITE_OK) return failed("cannot read the file");
+      const std::string refusal = Refusal(schema, SchemaVersion());
+      if (!refusal.empty()) {
+        error = Describe(path, refusal);
+        return E_FAIL;
+      }
+      for (const Migration& migration : Migrations()) {
+        if (migration.version <= schema.version) continue;
+        for (const char* sql : migration.statements) {
+          if (db->Exec(sql) != SQLITE_OK) return failed("cannot upgrade the schema");
+        }
+      }
+      if (transaction.Commit() != SQLITE_OK) return failed("cannot commit the schema");
+    }
+    {
       VelSQLiteStatement wal(*db, "PRAGMA journal_mode = WAL");
-      if (wal.Step() != SQLITE_ROW) return failed("cannot read the file");
+      if (wal.Step() != SQLITE_ROW) return failed("cannot switch the file to WAL mode");
       if (wal.ColumnText(0) != "wal") {
         error = Describe(path, "cannot switch the file to WAL mode");
         return E_FAIL;
       }
     }
     if (db->Exec("PRAGMA foreign_keys = ON") != SQLITE_OK) return failed("cannot turn foreign keys on");
-
-    VelSQLiteTransaction transaction(*db);
-    if (transaction.BeginResult() != SQLITE_OK) return failed("cannot start the schema check");
-    VelSQLiteStatement versionQuery(*db, "PRAGMA user_version");
-    if (versionQuery.Step() != SQLITE_ROW) return failed("cannot read the schema version");
-    const std::int64_t version = versionQuery.ColumnInt(0);
-    versionQuery.Reset();
-    if (version > SchemaVersion()) {
-      error = Describe(path, "schema version " + std::to_string(version) + " is newer than this program's (" +
-                                 std::to_string(SchemaVersion()) + ")");
-      return E_FAIL;
-    }
-    for (const Migration& migration : Migrations()) {
-      if (migration.version <= version) continue;
-      for (const char* sql : migration.statements) {
-        if (db->Exec(sql) != SQLITE_OK) return failed("cannot upgrade the schema");
-      }
-    }
-    if (transaction.Commit() != SQLITE_OK) return failed("cannot commit the schema");
+    sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     store.reset(new VelPLMSQLiteStore(std::move(db), path));
     error.clear();
     return S_OK;
@@ -312,10 +569,19 @@ HRESULT VelPLMSQLiteStore::NextStamp(Stamp& stamp) {
   std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%06ld-%010lld", utc.tm_year + 1900, utc.tm_mon + 1,
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction, static_cast<long long>(counter));
   stamp.text = text;
+  stamp.date = DateText(micros);
+  stamp.micros = micros;
+  return S_OK;
+}
+
+std::string VelPLMSQLiteStore::DateText(std::int64_t micros) {
+  std::tm utc{};
+  long fraction = 0;
+  if (!SplitMicros(micros, utc, fraction)) return std::string();
+  char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
                 utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
-  stamp.date = text;
-  return S_OK;
+  return text;
 }
 
 HRESULT VelPLMSQLiteStore::Touch(const std::string& id, Stamp& stamp) {

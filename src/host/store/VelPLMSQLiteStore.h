@@ -7,12 +7,16 @@
 // carries its version in PRAGMA user_version; opening applies the missing
 // migrations, in order, in one transaction.
 //
+// Opening looks before it writes: a file it refuses keeps its bytes, and
+// gets no -wal or -journal companion from being looked at.
+//
 // Not safe to share between threads; each process opens its own store (a
 // store must not be used in a child after fork).
 #pragma once
 
 #include "VelPLMStore.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,14 +32,22 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   // The schema version this program writes.
   static int SchemaVersion();
 
-  // Opens (creating when absent, with its folders) the database at path.
-  // S_OK with the store; E_FAIL with a readable message in error when the
-  // file cannot be made or opened, is not a database, is read-only, stays
-  // locked, or has a newer schema than this program knows.
+  // Opens the database at path: a PLM database of this program's schema
+  // version or an older one (brought up to date), or a new one made in a
+  // zero-length file, in an SQLite database that holds nothing yet, or in a
+  // missing file of an existing folder. S_OK with the store. E_FAIL, with a
+  // message in error that names path and says what is wrong, and with the
+  // file left as it was, when path is empty, its folder does not exist (it
+  // is not made), it is a folder, it is not an SQLite database (random or
+  // cut-short bytes, a damaged file), it holds another program's tables, its
+  // schema is newer than this program knows, it is read-only, or it stays
+  // locked.
   static HRESULT Open(const std::string& path, const Options& options, std::unique_ptr<VelPLMStore>& store,
                       std::string& error);
   static HRESULT Open(const std::string& path, std::unique_ptr<VelPLMStore>& store, std::string& error);
   // Opens the database of the setting DESIGNMAP_DB (VelPLMStoreLocation.h).
+  // The folders of the default location (used when the setting is unset or
+  // empty) are made first; a file named by the setting needs its folder.
   static HRESULT OpenDefault(std::unique_ptr<VelPLMStore>& store, std::string& error);
 
   ~VelPLMSQLiteStore() override;
@@ -69,11 +81,15 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName, const std::string& bytes,
                          std::string& id) override;
   HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) override;
+  HRESULT GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
+                           std::string& stamp) override;
   HRESULT GetReservation(const std::string& id, std::string& holder) override;
   HRESULT Reserve(const std::string& id, const std::string& user) override;
   HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,
                   std::string& stamp) override;
   HRESULT Release(const std::string& id, const std::string& user) override;
+  HRESULT GetReservationHolder(const std::string& id, VelPLMHolder& holder) override;
+  HRESULT ListTakeovers(const std::string& id, std::vector<VelPLMTakeover>& takeovers) override;
   HRESULT AttachDocument(const std::string& productId, const std::string& documentId) override;
   HRESULT DetachDocument(const std::string& productId, const std::string& documentId) override;
   HRESULT ListDocuments(const std::string& productId, std::vector<std::string>& documentIds) override;
@@ -88,8 +104,9 @@ class VelPLMSQLiteStore final : public VelPLMStore {
 
  private:
   struct Stamp {
-    std::string text;  // the modification stamp
-    std::string date;  // the same instant as a UTC date
+    std::string text;         // the modification stamp
+    std::string date;         // the same instant as a UTC date
+    std::int64_t micros = 0;  // the same instant in microseconds since 1970
   };
 
   VelPLMSQLiteStore(std::unique_ptr<VelSQLiteDatabase> db, std::string path);
@@ -120,8 +137,13 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   HRESULT RunReserved(VelSQLiteStatement& update, const std::string& id, HRESULT refused,
                       const std::string& refusal);
 
-  // Inside a transaction: the next modification stamp of this database.
+  // Inside a transaction: the next modification stamp of this database. Its
+  // instant is also the database's "now": later than every stamp made
+  // before, even by a machine whose clock runs ahead.
   HRESULT NextStamp(Stamp& stamp);
+  // The UTC date text of micros ("YYYY-MM-DDTHH:MM:SS.uuuuuuZ"); the empty
+  // text when it is out of the clock's range.
+  static std::string DateText(std::int64_t micros);
   // Inside a transaction: makes a new stamp and gives it to object id. S_OK;
   // E_INVALIDARG (message set) when no object has the id; E_FAIL on a
   // database failure.

@@ -1,10 +1,17 @@
-// Documents: their file, reservation, put-back and links to products.
+// Documents: their file, reservation (with takeovers), put-back and links to
+// products.
 #include "VelPLMSQLiteStore.h"
 
+#include "VelProcess.h"
 #include "VelSQLiteDatabase.h"
 #include "VelSQLiteStatement.h"
 
 #include <sqlite3.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 HRESULT VelPLMSQLiteStore::CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName,
                                           const std::string& bytes, std::string& id) {
@@ -34,6 +41,24 @@ HRESULT VelPLMSQLiteStore::GetDocumentFile(const std::string& id, std::string& f
   });
 }
 
+HRESULT VelPLMSQLiteStore::GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
+                                            std::string& stamp) {
+  return Read("GetDocumentState", [&]() -> HRESULT {
+    // One statement reads one snapshot of the file (WAL): no save can come
+    // between the bytes and the stamp, and no writer is waited for.
+    VelSQLiteStatement query(*db_,
+                             "SELECT d.file_name, d.file, o.stamp FROM documents d JOIN objects o ON o.id = d.id"
+                             " WHERE d.id = ?1");
+    query.Bind(1, id);
+    const HRESULT hr = FindRow(query, "document", "id", id);
+    if (FAILED(hr)) return hr;
+    fileName = query.ColumnText(0);
+    bytes = query.ColumnBlob(1);
+    stamp = query.ColumnText(2);
+    return S_OK;
+  });
+}
+
 HRESULT VelPLMSQLiteStore::GetReservation(const std::string& id, std::string& holder) {
   return Read("GetReservation", [&]() -> HRESULT {
     VelSQLiteStatement query(*db_, "SELECT reserved_by FROM documents WHERE id = ?1");
@@ -45,17 +70,105 @@ HRESULT VelPLMSQLiteStore::GetReservation(const std::string& id, std::string& ho
   });
 }
 
+namespace {
+
+constexpr const char* kHolderQuery =
+    "SELECT reserved_by, holder_machine, holder_pid, reserved_at FROM documents WHERE id = ?1";
+
+struct StoredHolder {
+  std::string login;
+  std::string machine;
+  std::int64_t pid = 0;
+  std::int64_t since = 0;  // microseconds since 1970 on the stamp clock
+};
+
+StoredHolder HolderOf(const VelSQLiteStatement& row, int first) {
+  return {row.ColumnText(first), row.ColumnText(first + 1), row.ColumnInt(first + 2), row.ColumnInt(first + 3)};
+}
+
+const char* ReasonText(VelPLMTakeoverReason reason) {
+  return reason == VelPLMTakeoverReason::HolderGone ? "holder-gone" : "timed-out";
+}
+
+// A holder process can only be asked about on its own machine; an unknown
+// one (pid 0) is never judged gone.
+bool HolderIsGone(const StoredHolder& holder, const std::string& machine) {
+  return holder.pid > 0 && holder.pid <= INT_MAX && holder.machine == machine &&
+         !VelIsProcessRunning(static_cast<int>(holder.pid));
+}
+
+}  // namespace
+
+HRESULT VelPLMSQLiteStore::GetReservationHolder(const std::string& id, VelPLMHolder& holder) {
+  return Read("GetReservationHolder", [&]() -> HRESULT {
+    VelSQLiteStatement query(*db_, kHolderQuery);
+    query.Bind(1, id);
+    const HRESULT hr = FindRow(query, "document", "id", id);
+    if (FAILED(hr)) return hr;
+    const StoredHolder stored = HolderOf(query, 0);
+    VelPLMHolder read;
+    if (!stored.login.empty()) {
+      read.login = stored.login;
+      read.machine = stored.machine;
+      read.pid = static_cast<int>(stored.pid);
+      read.since = DateText(stored.since);
+    }
+    holder = read;
+    return S_OK;
+  });
+}
+
 HRESULT VelPLMSQLiteStore::Reserve(const std::string& id, const std::string& user) {
   return Change("Reserve", [&]() -> HRESULT {
     if (user.empty()) return Fail(E_INVALIDARG, "the user is empty");
-    // The condition and the write are one statement inside an IMMEDIATE
-    // transaction: two processes can never both see the document free.
+    // The holder is read, judged and replaced inside one IMMEDIATE
+    // transaction: the write lock is held from the read to the commit, so
+    // two processes can never both see the document free, nor both take it
+    // over.
+    VelSQLiteStatement query(*db_, kHolderQuery);
+    query.Bind(1, id);
+    HRESULT hr = FindRow(query, "document", "id", id);
+    if (FAILED(hr)) return hr;
+    const StoredHolder holder = HolderOf(query, 0);
+    query.Reset();
+    Stamp now;
+    hr = NextStamp(now);
+    if (FAILED(hr)) return hr;
+    const std::string machine = VelGetMachineName();
+    const std::int64_t pid = VelGetProcessId();
+
+    if (!holder.login.empty() && holder.login != user) {
+      VelPLMTakeoverReason reason;
+      const std::int64_t timeout = std::int64_t{VelPLMReservationTimeoutSeconds()} * 1000000;
+      if (HolderIsGone(holder, machine)) {
+        reason = VelPLMTakeoverReason::HolderGone;
+      } else if (now.micros - holder.since > timeout) {
+        reason = VelPLMTakeoverReason::TimedOut;
+      } else {
+        return Fail(VEL_E_PLM_RESERVED_BY_OTHER, "the document \"" + id + "\" is reserved by " + holder.login +
+                                                     " (process " + std::to_string(holder.pid) + " on " +
+                                                     (holder.machine.empty() ? "an unknown machine" : holder.machine) +
+                                                     " since " + DateText(holder.since) + ")");
+      }
+      VelSQLiteStatement record(*db_,
+                                "INSERT INTO reservation_takeovers (document_id, taken_at, login, machine, pid,"
+                                " from_login, from_machine, from_pid, from_since, reason)"
+                                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+      record.Bind(1, id).Bind(2, now.micros).Bind(3, user).Bind(4, machine).Bind(5, pid);
+      record.Bind(6, holder.login).Bind(7, holder.machine).Bind(8, holder.pid).Bind(9, holder.since);
+      record.Bind(10, std::string(ReasonText(reason)));
+      const int rc = record.Run();
+      if (rc != SQLITE_DONE) return DbFail(rc);
+    }
+    // The same login taking it again moves it to this process, so that the
+    // holder named is the one that runs.
     VelSQLiteStatement take(*db_,
-                            "UPDATE documents SET reserved_by = ?1"
-                            " WHERE id = ?2 AND (reserved_by = '' OR reserved_by = ?1)");
-    take.Bind(1, user).Bind(2, id);
-    return RunReserved(take, id, VEL_E_PLM_RESERVED_BY_OTHER,
-                       "the document \"" + id + "\" is reserved by another user");
+                            "UPDATE documents SET reserved_by = ?1, holder_machine = ?2, holder_pid = ?3,"
+                            " reserved_at = ?4 WHERE id = ?5");
+    take.Bind(1, user).Bind(2, machine).Bind(3, pid).Bind(4, now.micros).Bind(5, id);
+    const int rc = take.Run();
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    return db_->Changes() == 1 ? S_OK : FailUnknown("document", "id", id);
   });
 }
 
@@ -63,9 +176,14 @@ HRESULT VelPLMSQLiteStore::PutBack(const std::string& id, const std::string& use
                                    bool release, std::string& stamp) {
   return Change("PutBack", [&]() -> HRESULT {
     if (user.empty()) return Fail(E_INVALIDARG, "the user is empty");
+    // The login condition sits in the write itself: a holder whose
+    // reservation was taken over is refused and stores nothing.
     VelSQLiteStatement put(*db_,
                            "UPDATE documents SET file = ?1,"
-                           " reserved_by = CASE WHEN ?2 THEN '' ELSE reserved_by END"
+                           " reserved_by = CASE WHEN ?2 THEN '' ELSE reserved_by END,"
+                           " holder_machine = CASE WHEN ?2 THEN '' ELSE holder_machine END,"
+                           " holder_pid = CASE WHEN ?2 THEN 0 ELSE holder_pid END,"
+                           " reserved_at = CASE WHEN ?2 THEN 0 ELSE reserved_at END"
                            " WHERE id = ?3 AND reserved_by = ?4");
     put.BindBlob(1, bytes.data(), bytes.size()).Bind(2, std::int64_t{release ? 1 : 0}).Bind(3, id).Bind(4, user);
     const HRESULT hr = RunReserved(put, id, VEL_E_PLM_NOT_HOLDER,
@@ -78,10 +196,38 @@ HRESULT VelPLMSQLiteStore::PutBack(const std::string& id, const std::string& use
 HRESULT VelPLMSQLiteStore::Release(const std::string& id, const std::string& user) {
   return Change("Release", [&]() -> HRESULT {
     VelSQLiteStatement release(*db_,
-                               "UPDATE documents SET reserved_by = ''"
-                               " WHERE id = ?1 AND (reserved_by = '' OR reserved_by = ?2)");
+                               "UPDATE documents SET reserved_by = '', holder_machine = '', holder_pid = 0,"
+                               " reserved_at = 0 WHERE id = ?1 AND (reserved_by = '' OR reserved_by = ?2)");
     release.Bind(1, id).Bind(2, user);
     return RunReserved(release, id, VEL_E_PLM_NOT_HOLDER, "the document \"" + id + "\" is reserved by another user");
+  });
+}
+
+HRESULT VelPLMSQLiteStore::ListTakeovers(const std::string& id, std::vector<VelPLMTakeover>& takeovers) {
+  return Read("ListTakeovers", [&]() -> HRESULT {
+    HRESULT hr = Require(Kind::Document, id);
+    if (FAILED(hr)) return hr;
+    VelSQLiteStatement query(*db_,
+                             "SELECT taken_at, login, machine, pid, from_login, from_machine, from_pid, from_since,"
+                             " reason FROM reservation_takeovers WHERE document_id = ?1 ORDER BY seq");
+    query.Bind(1, id);
+    std::vector<VelPLMTakeover> result;
+    int rc;
+    while ((rc = query.Step()) == SQLITE_ROW) {
+      VelPLMTakeover takeover;
+      takeover.documentId = id;
+      takeover.date = DateText(query.ColumnInt(0));
+      takeover.by = {query.ColumnText(1), query.ColumnText(2), static_cast<int>(query.ColumnInt(3)), takeover.date};
+      takeover.from = {query.ColumnText(4), query.ColumnText(5), static_cast<int>(query.ColumnInt(6)),
+                       DateText(query.ColumnInt(7))};
+      takeover.reason = query.ColumnText(8) == ReasonText(VelPLMTakeoverReason::HolderGone)
+                            ? VelPLMTakeoverReason::HolderGone
+                            : VelPLMTakeoverReason::TimedOut;
+      result.push_back(takeover);
+    }
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    takeovers.swap(result);
+    return S_OK;
   });
 }
 

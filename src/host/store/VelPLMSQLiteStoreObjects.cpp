@@ -95,28 +95,59 @@ HRESULT VelPLMSQLiteStore::DeleteObject(const std::string& id) {
   });
 }
 
+namespace {
+
+// The GLOB pattern that matches what the search pattern matches: GLOB
+// compares every character exactly (SQLite's LIKE folds ASCII letters), and
+// its "?" is one character as "_" is. "*", "?" and "[" of the pattern become
+// one-character classes, which GLOB reads literally. false when the pattern
+// ends with a lone escape character, which matches nothing.
+bool GlobOf(const std::string& pattern, char escape, std::string& glob) {
+  glob.clear();
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    char c = pattern[i];
+    if (escape != '\0' && c == escape) {
+      if (++i == pattern.size()) return false;
+      c = pattern[i];
+    } else if (c == '%') {
+      glob.push_back('*');
+      continue;
+    } else if (c == '_') {
+      glob.push_back('?');
+      continue;
+    }
+    if (c == '*' || c == '?' || c == '[') {
+      glob.push_back('[');
+      glob.push_back(c);
+      glob.push_back(']');
+    } else {
+      glob.push_back(c);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 HRESULT VelPLMSQLiteStore::Search(const VelPLMSearch& query, std::vector<std::string>& ids) {
   return Read("Search", [&]() -> HRESULT {
     if (query.type.empty()) return Fail(E_INVALIDARG, "the PLM type is empty");
     if (query.attribute.empty()) return Fail(E_INVALIDARG, "the attribute name is empty");
     if (query.limit < 1) return Fail(E_INVALIDARG, "the result limit is below 1");
-    // Two fixed texts: SQLite takes no ESCAPE clause with a NULL or empty
-    // escape character.
-    static const char* const plain =
-        "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
-        " WHERE o.type = ?1 AND a.name = ?2 AND a.value LIKE ?3"
-        " ORDER BY o.created, o.seq LIMIT ?4";
-    static const char* const escaped =
-        "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
-        " WHERE o.type = ?1 AND a.name = ?2 AND a.value LIKE ?3 ESCAPE ?5"
-        " ORDER BY o.created, o.seq LIMIT ?4";
-    VelSQLiteStatement select(*db_, query.escape != '\0' ? escaped : plain);
-    select.Bind(1, query.type).Bind(2, query.attribute).Bind(3, query.pattern).Bind(4, std::int64_t{query.limit});
-    if (query.escape != '\0') select.Bind(5, std::string(1, query.escape));
+    // A byte of a longer UTF-8 character would escape half a character.
+    if (static_cast<unsigned char>(query.escape) > 0x7F) return Fail(E_INVALIDARG, "the escape character is not ASCII");
+    std::string glob;
     std::vector<std::string> result;
-    int rc;
-    while ((rc = select.Step()) == SQLITE_ROW) result.push_back(select.ColumnText(0));
-    if (rc != SQLITE_DONE) return DbFail(rc);
+    if (GlobOf(query.pattern, query.escape, glob)) {
+      VelSQLiteStatement select(*db_,
+                                "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
+                                " WHERE o.type = ?1 AND a.name = ?2 AND a.value GLOB ?3"
+                                " ORDER BY o.created, o.seq LIMIT ?4");
+      select.Bind(1, query.type).Bind(2, query.attribute).Bind(3, glob).Bind(4, std::int64_t{query.limit});
+      int rc;
+      while ((rc = select.Step()) == SQLITE_ROW) result.push_back(select.ColumnText(0));
+      if (rc != SQLITE_DONE) return DbFail(rc);
+    }
     ids.swap(result);
     return S_OK;
   });

@@ -19,6 +19,7 @@
 
 #include "VelHRESULT.h"
 #include "VelPLMMesh.h"
+#include "VelPLMReservationTimeout.h"
 #include "VelPLMStoreTypes.h"
 
 #include <functional>
@@ -55,9 +56,11 @@ class VelPLMStore {
   // content, iterations, links). E_FAIL while a product still aggregates a
   // representation to be deleted.
   virtual HRESULT DeleteObject(const std::string& id) = 0;
-  // Ids of the objects of query.type whose attribute query.attribute is LIKE
-  // query.pattern, oldest creation first, at most query.limit. E_INVALIDARG
-  // for an empty type or attribute or a limit below 1.
+  // Ids of the objects of query.type whose attribute query.attribute matches
+  // query.pattern (VelPLMSearch: wildcards, every other character exact, case
+  // included), oldest creation first, at most query.limit. E_INVALIDARG for
+  // an empty type or attribute, a limit below 1, or an escape character that
+  // is not ASCII.
   virtual HRESULT Search(const VelPLMSearch& query, std::vector<std::string>& ids) = 0;
 
   // ---- Products and representations ----
@@ -106,20 +109,37 @@ class VelPLMStore {
   virtual HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName,
                                  const std::string& bytes, std::string& id) = 0;
   virtual HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) = 0;
+  // The same and the document's modification stamp, read together without
+  // waiting for writers: the bytes and the stamp are of one saved state.
+  virtual HRESULT GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
+                                   std::string& stamp) = 0;
   // The user holding the reservation; the empty text when it is free.
   virtual HRESULT GetReservation(const std::string& id, std::string& holder) = 0;
-  // Takes the reservation for user (not empty), atomically across processes.
-  // S_OK when it was free or already user's; VEL_E_PLM_RESERVED_BY_OTHER
-  // when another user holds it.
+  // The holder's login, process, machine and since when; every field empty
+  // (pid 0) when the document is free.
+  virtual HRESULT GetReservationHolder(const std::string& id, VelPLMHolder& holder) = 0;
+  // Takes the reservation for user (not empty), atomically across processes,
+  // and records this process (VelGetProcessId, VelGetMachineName) and the
+  // time as its holder. S_OK when it was free or already user's (the holder
+  // becomes this process); S_OK too when another user's reservation is taken
+  // over: its holder process no longer runs on this machine (a holder on
+  // another machine is never judged so), or it was taken longer ago than
+  // VelPLMReservationTimeoutSeconds(). A takeover is read, decided and written
+  // in one transaction, is recorded (ListTakeovers), and changes nothing
+  // stored: the file stays as its holder last put it back.
+  // VEL_E_PLM_RESERVED_BY_OTHER when another user holds it otherwise.
   virtual HRESULT Reserve(const std::string& id, const std::string& user) = 0;
   // Replaces the file's bytes (the name stays) and saves the document: stamp
   // gets its new stamp. The reservation stays unless release is true.
-  // Only the holder may: VEL_E_PLM_NOT_HOLDER otherwise (also when free).
+  // Only the holder may: VEL_E_PLM_NOT_HOLDER otherwise (also when free, and
+  // for a former holder whose reservation was taken over).
   virtual HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,
                           std::string& stamp) = 0;
   // Gives the reservation up. S_OK when user held it or it was free;
   // VEL_E_PLM_NOT_HOLDER when another user holds it.
   virtual HRESULT Release(const std::string& id, const std::string& user) = 0;
+  // The document's takeovers, oldest first; kept as long as the document.
+  virtual HRESULT ListTakeovers(const std::string& id, std::vector<VelPLMTakeover>& takeovers) = 0;
   // Links the document to the product, after its other documents. S_FALSE
   // when it was linked already.
   virtual HRESULT AttachDocument(const std::string& productId, const std::string& documentId) = 0;
@@ -138,7 +158,10 @@ class VelPLMStore {
   // Every person, by login.
   virtual HRESULT ListPersons(std::vector<VelPLMPerson>& persons) = 0;
 
-  // ---- Settings (the connection: current user, security texts, space) ----
+  // ---- Settings (the connection: security texts, space) ----
+  //
+  // Shared by every process on the database; who is working is never one of
+  // them (each process has its own current user).
 
   // E_INVALIDARG for an empty key.
   virtual HRESULT SetSetting(const std::string& key, const std::string& value) = 0;
@@ -148,7 +171,6 @@ class VelPLMStore {
 
 // Setting names of the connection, kept with SetSetting.
 namespace VelPLMSettings {
-constexpr const char* kCurrentUser = "connection.user";
 constexpr const char* kSecurityRole = "connection.role";
 constexpr const char* kSecurityOrganization = "connection.organization";
 constexpr const char* kSecurityProject = "connection.project";

@@ -11,10 +11,11 @@ bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
 
 }  // namespace
 
+bool VelPLMStorePathIsChosen() { return IsSet(VelGetEnv("DESIGNMAP_DB")); }
+
 HRESULT VelPLMStorePath(std::string& path, std::string& error) {
-  const char* setting = VelGetEnv("DESIGNMAP_DB");
-  if (IsSet(setting)) {
-    path = setting;
+  if (VelPLMStorePathIsChosen()) {
+    path = VelGetEnv("DESIGNMAP_DB");
     return S_OK;
   }
   const char* data = VelGetEnv("XDG_DATA_HOME");

@@ -12,6 +12,9 @@
 // S_OK with the path; E_FAIL with a message in error when there is neither
 // a setting nor a home folder (HOME unset or empty).
 HRESULT VelPLMStorePath(std::string& path, std::string& error);
+// True when the setting DESIGNMAP_DB names the file (set and not empty),
+// false when the file is at the default location.
+bool VelPLMStorePathIsChosen();
 // Creates the folders above the file at path. S_OK when they exist after;
 // E_FAIL with a message in error otherwise.
 HRESULT VelPLMMakeStoreFolder(const std::string& path, std::string& error);

@@ -36,16 +36,42 @@ struct VelPLMIteration {
   bool manual = false;
 };
 
+// The process that holds a document's reservation (VelPLMStore::Reserve).
+struct VelPLMHolder {
+  std::string login;    // the reserving user; empty when the document is free
+  std::string machine;  // the holder process's machine; empty when not known
+  int pid = 0;          // the holder process's id on that machine; 0 when not known
+  std::string since;    // UTC date at which the login last took the reservation
+};
+
+// Why a reservation was taken over from its holder.
+enum class VelPLMTakeoverReason {
+  HolderGone,  // the holder process no longer ran on its machine
+  TimedOut,    // the reservation was older than the reservation timeout
+};
+
+// One reservation taken over from another user (VelPLMStore::ListTakeovers).
+struct VelPLMTakeover {
+  std::string documentId;
+  std::string date;  // UTC date of the takeover
+  VelPLMHolder by;   // who took it (their since is date)
+  VelPLMHolder from; // the holder it was taken from, as recorded then
+  VelPLMTakeoverReason reason = VelPLMTakeoverReason::TimedOut;
+};
+
 struct VelPLMPerson {
   std::string login;
   std::string name;
   std::string picture;  // image bytes, possibly empty
 };
 
-// A search for objects of one type by one attribute, with SQL LIKE: "%" any
-// run of characters, "_" one character; ASCII letters match without regard
-// to case. With escape set (not '\0'), the escape character makes the next
-// "%", "_" or escape character literal.
+// A search for objects of one type by one attribute, with the wildcards of
+// SQL LIKE: "%" any run of characters, "_" one character (a code point, also
+// when its UTF-8 form takes several bytes). Every other character matches
+// only itself: object names are exact, so letter case counts (in every
+// script) and nothing is folded or normalised. With escape set (not '\0', an
+// ASCII character), the escape character makes the next character literal;
+// an escape character that ends the pattern matches nothing.
 struct VelPLMSearch {
   std::string type;
   std::string attribute;
@@ -55,7 +81,7 @@ struct VelPLMSearch {
 };
 
 // text with every "%", "_" and escape character preceded by escape, so that
-// a LIKE pattern built from it matches it literally.
+// a search pattern built from it matches it literally.
 std::string VelPLMLikeEscape(const std::string& text, char escape);
 
 // The failure codes of the PLM database beyond the common ones

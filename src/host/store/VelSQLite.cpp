@@ -4,13 +4,60 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 // ---- VelSQLiteDatabase ----
 
 VelSQLiteDatabase::~VelSQLiteDatabase() { Close(); }
 
-int VelSQLiteDatabase::Open(const std::string& path, std::string& error) {
+namespace {
+
+// path as an SQLite file URI: "file://" and the absolute path with every
+// byte outside the unreserved characters percent-encoded, so that no "?",
+// "#" or "%" of a file name is read as part of the URI.
+std::string FileUri(const std::string& path) {
+  std::error_code code;
+  std::filesystem::path absolute = std::filesystem::absolute(path, code);
+  const std::string full = code ? path : absolute.string();
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file://";
+  for (unsigned char c : full) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' ||
+                       c == '-' || c == '.' || c == '_' || c == '~';
+    if (plain) {
+      uri.push_back(static_cast<char>(c));
+    } else {
+      uri.push_back('%');
+      uri.push_back(hex[c >> 4]);
+      uri.push_back(hex[c & 0xF]);
+    }
+  }
+  return uri;
+}
+
+}  // namespace
+
+int VelSQLiteDatabase::Open(const std::string& path, Mode mode, std::string& error) {
   Close();
-  const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::string name = path;
+  int flags = SQLITE_OPEN_READWRITE;
+  switch (mode) {
+    case Mode::Create:
+      flags |= SQLITE_OPEN_CREATE;
+      break;
+    case Mode::ReadWrite:
+      break;
+    case Mode::ReadOnly:
+      flags = SQLITE_OPEN_READONLY;
+      break;
+    case Mode::Immutable:
+      flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+      name = FileUri(path) + "?immutable=1";
+      break;
+  }
+  const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     error = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     Close();

@@ -16,10 +16,20 @@ class VelSQLiteDatabase {
   VelSQLiteDatabase(const VelSQLiteDatabase&) = delete;
   VelSQLiteDatabase& operator=(const VelSQLiteDatabase&) = delete;
 
-  // Opens (creating when absent) the file at path for reading and writing.
-  // Returns the SQLite result code: SQLITE_OK on success; on failure the
-  // connection is closed and error says why.
-  int Open(const std::string& path, std::string& error);
+  // How Open reaches the file.
+  enum class Mode {
+    Create,     // reading and writing; a missing file is made
+    ReadWrite,  // reading and writing an existing file
+    ReadOnly,   // reading with the usual locks; writes nothing, makes no file
+    Immutable,  // reading the file alone, without locks and without its
+                // -wal, -shm or -journal companions: for a file that no
+                // process writes, read without making or changing any file
+  };
+
+  // Opens the file at path in mode. Returns the SQLite result code:
+  // SQLITE_OK on success; on failure the connection is closed and error says
+  // why.
+  int Open(const std::string& path, Mode mode, std::string& error);
   void Close();
   sqlite3* Handle() const { return db_; }
 

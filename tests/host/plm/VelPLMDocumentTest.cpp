@@ -3,9 +3,16 @@
 #include "NoDatabase.h"
 
 #include "VelPLMFaults.h"
+#include "VelPLMSQLiteStore.h"
 #include "VelPLMStoreTypes.h"
+#include "VelProcess.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +121,66 @@ TEST_F(VelPLMDocumentTest, AnotherUsersReservationBlocksEveryChange) {
 
   ASSERT_EQ(Session().SetCurrentUser("ada"), S_OK);
   EXPECT_EQ(document->PutBackFileFrom(Local("grace.txt"), false), S_OK);
+}
+
+TEST_F(VelPLMDocumentTest, AKilledHoldersReservationIsTakenOverWithTheStateItLastPutBack) {
+  // Guards against a map left reserved for good by a user whose process was
+  // killed during a save, with no way out for the colleagues.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_16.txt", "first map");
+  const std::string id = IdOf(document.Get());
+  const std::string path = dir.File("plm.db");
+  Session().Close();  // no connection crosses the fork
+  int toParent[2];
+  ASSERT_EQ(pipe(toParent), 0);
+  const pid_t bob = fork();
+  ASSERT_NE(bob, -1);
+  if (bob == 0) {
+    close(toParent[0]);
+    std::unique_ptr<VelPLMStore> store;
+    std::string error, stamp;
+    const bool holds = VelPLMSQLiteStore::Open(path, store, error) == S_OK && store->Reserve(id, "bob") == S_OK &&
+                       store->PutBack(id, "bob", "bob's map", false, stamp) == S_OK;
+    const char reply = holds ? 'R' : 'F';
+    if (write(toParent[1], &reply, 1) != 1 || !holds) _exit(1);
+    for (;;) pause();  // holds the reservation until killed
+  }
+  close(toParent[1]);
+  char reply = 0;
+  const bool held = read(toParent[0], &reply, 1) == 1 && reply == 'R';
+  close(toParent[0]);
+  kill(bob, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(bob, &status, 0), bob);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(Session().Open(path), S_OK) << Session().LastError();
+  ASSERT_EQ(Session().SetCurrentUser("ada"), S_OK);
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "bob");
+
+  VelUnicodeString stamp;
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("fetched.txt"), true, false, false, stamp), S_OK);
+  EXPECT_EQ(dir.Read("fetched.txt"), "bob's map");
+  EXPECT_EQ(stamp.ToUTF8(), ObjectStamp(document));
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  std::vector<VelPLMTakeover> takeovers;
+  ASSERT_EQ(Store().ListTakeovers(id, takeovers), S_OK);
+  ASSERT_EQ(takeovers.size(), 1u);
+  EXPECT_EQ(takeovers[0].reason, VelPLMTakeoverReason::HolderGone);
+  EXPECT_EQ(takeovers[0].from.login, "bob");
+  EXPECT_EQ(takeovers[0].from.pid, static_cast<int>(bob));
+  EXPECT_EQ(takeovers[0].by.login, "ada");
+  EXPECT_EQ(takeovers[0].by.pid, VelGetProcessId());
+
+  // Whatever bob's login sends after the takeover is refused and stores
+  // nothing.
+  ASSERT_EQ(Session().SetCurrentUser("bob"), S_OK);
+  dir.Write("bob.txt", "bob's late map");
+  EXPECT_EQ(document->PutBackFileFrom(Local("bob.txt"), true), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(StoredBytes(document), "bob's map");
+  EXPECT_EQ(ObjectStamp(document), stamp.ToUTF8());
+  ASSERT_EQ(Session().SetCurrentUser("ada"), S_OK);
+  dir.Write("fetched.txt", "ada's map");
+  EXPECT_EQ(document->PutBackFileFrom(Local("fetched.txt"), true), S_OK);
+  EXPECT_EQ(StoredBytes(document), "ada's map");
 }
 
 TEST_F(VelPLMDocumentTest, PutBackNeedsTheReservationAndAReadableFile) {

@@ -133,11 +133,46 @@ TEST_F(PLMSearchTest, ValuesMatchOnlyThemselves) {
       {"a_c", {"a_c/A"}},          {"_bc", {}},
       {"o'hara", {"o'hara/A"}},    {"o\"hara", {"o\"hara/A"}},
       {"back\\slash", {"back\\slash/A"}},
-      {"ABC", {"abc/A"}},  // as the database's LIKE: ASCII letters without case
+      {"ABC", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     Found found = Search({c.value});
+    EXPECT_EQ(found.hr, c.names.empty() ? S_FALSE : S_OK);
+    EXPECT_EQ(found.names, c.names);
+  }
+}
+
+TEST_F(PLMSearchTest, NamesMatchWithTheirExactLetters) {
+  // Guards against a look-up of "BRACKET" that finds the product "Bracket" of
+  // the same revision: design points would be made of the wrong product.
+  for (const char* name : {"Bracket", "BRACKET",
+                           "\xC3\x89" "crou",        // Écrou
+                           "\xC3\xA9" "crou",        // écrou
+                           "E\xCC\x81" "crou",       // Écrou with a combining acute accent
+                           "Stra\xC3\x9F" "e",       // Straße
+                           "STRASSE"}) {
+    Product(name, "A");
+  }
+  const struct {
+    std::vector<std::string> values;
+    Names names;
+  } cases[] = {
+      {{"Bracket"}, {"Bracket/A"}},
+      {{"BRACKET"}, {"BRACKET/A"}},
+      {{"bracket"}, {}},
+      {{"BRACKET", "Bracket"}, {"Bracket/A", "BRACKET/A"}},
+      {{"\xC3\x89" "crou"}, {"\xC3\x89" "crou/A"}},
+      {{"\xC3\xA9" "crou"}, {"\xC3\xA9" "crou/A"}},
+      {{"\xC3\x89" "CROU"}, {}},
+      {{"Ecrou"}, {}},
+      {{"Stra\xC3\x9F" "e"}, {"Stra\xC3\x9F" "e/A"}},
+      {{"STRASSE"}, {"STRASSE/A"}},
+      {{"Strasse"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.values.front());
+    Found found = Search(c.values);
     EXPECT_EQ(found.hr, c.names.empty() ? S_FALSE : S_OK);
     EXPECT_EQ(found.names, c.names);
   }

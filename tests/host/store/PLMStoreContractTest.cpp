@@ -1,9 +1,9 @@
 // The contract every PLM database backend keeps. Each backend adds one
-// factory to Backends; every test runs against each.
+// factory to PLMStoreBackends; every test runs against each.
+#include "PLMStoreBackends.h"
 #include "PLMStoreObjects.h"
 #include "TempDir.h"
 
-#include "VelPLMSQLiteStore.h"
 #include "VelPLMStore.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +16,6 @@
 
 namespace {
 
-struct SQLiteBackend {
-  static HRESULT Open(const TempDir& dir, std::unique_ptr<VelPLMStore>& store, std::string& error) {
-    return VelPLMSQLiteStore::Open(dir.File("plm.db"), store, error);
-  }
-};
-
-using Backends = ::testing::Types<SQLiteBackend>;
-
 VelPLMMesh Mesh(float scale) {
   VelPLMMesh mesh;
   mesh.vertices = {0, 0, 0, scale, 0, 0, 0, scale, 0, 0, 0, scale};
@@ -32,15 +24,8 @@ VelPLMMesh Mesh(float scale) {
 }
 
 template <class Backend>
-class PLMStoreContractTest : public ::testing::Test {
+class PLMStoreContractTest : public PLMStoreFixture<Backend> {
  protected:
-  void SetUp() override {
-    std::string error;
-    ASSERT_EQ(Backend::Open(dir_, store_, error), S_OK) << error;
-  }
-
-  VelPLMStore& Store() { return *store_; }
-
   // Ids of type whose "name" matches pattern.
   std::vector<std::string> Find(const std::string& type, const std::string& pattern, char escape = '\0',
                                 int limit = 100) {
@@ -51,15 +36,12 @@ class PLMStoreContractTest : public ::testing::Test {
     query.escape = escape;
     query.limit = limit;
     std::vector<std::string> ids;
-    EXPECT_EQ(store_->Search(query, ids), S_OK) << store_->LastError();
+    EXPECT_EQ(this->Store().Search(query, ids), S_OK) << this->Store().LastError();
     return ids;
   }
-
-  TempDir dir_;
-  std::unique_ptr<VelPLMStore> store_;
 };
 
-TYPED_TEST_SUITE(PLMStoreContractTest, Backends);
+TYPED_TEST_SUITE(PLMStoreContractTest, PLMStoreBackends);
 
 TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
   const VelPLMAttributes attributes = {
@@ -152,9 +134,16 @@ TYPED_TEST(PLMStoreContractTest, StampsAreUniqueOrderedAndFileNameSafe) {
   }
 }
 
-TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
+TYPED_TEST(PLMStoreContractTest, SearchMatchesPatternsWithExactCharactersInCreationOrder) {
+  // Guards against names matched without regard to letter case: "BRACKET"
+  // must never find the other product "Bracket".
   const std::vector<std::string> names = {"Bracket", "bracket_2", "Bracket%Top", "O'Neil \"Q\"", "Bra\\ket",
-                                          "Brüke", "Plate"};
+                                          "Br\xC3\xBCke",         // Brüke
+                                          "Plate", "BRACKET",
+                                          "BR\xC3\x9CKE",         // BRÜKE
+                                          "br\xC3\xBCke",         // brüke
+                                          "Bru\xCC\x88ke",        // Brüke with a combining diaeresis
+                                          "a*b", "a?b", "a[b]"};
   std::vector<std::string> ids;
   for (const std::string& name : names) ids.push_back(MakeObject(this->Store(), "DmProduct", {{"name", name}}));
   const std::string other = MakeObject(this->Store(), "DmShape", {{"name", "Bracket"}});
@@ -168,16 +157,26 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
     std::vector<int> expected;
   } cases[] = {
       {"Bracket", '\0', {0}},  // exact; other types and attributes never match
-      {"bracket%", '\0', {0, 1, 2}},  // ASCII letters ignore case
+      {"BRACKET", '\0', {7}},
+      {"bracket%", '\0', {1}},  // letters keep their case around wildcards too
       {"Br_cket", '\0', {0}},
+      {"BR_CKET", '\0', {7}},
       {"Bra_ket", '\0', {0, 4}},
       {"%\\_%", '\\', {1}},  // escaped: a literal underscore
       {"%\\%%", '\\', {2}},
       {"Bra\\\\ket", '\\', {4}},
       {"%!%%", '!', {2}},
+      {"Bracket\\", '\\', {}},  // a lone escape at the end matches nothing
       {"O'Neil \"Q\"", '\0', {3}},
       {"Br_ke", '\0', {5}},  // one character, even when it takes two bytes
-      {"%", '\0', {0, 1, 2, 3, 4, 5, 6}},
+      {"Br\xC3\xBCke", '\0', {5}},  // non-ASCII letters: case and form exact
+      {"BR\xC3\x9CKE", '\0', {8}},
+      {"%\xC3\xBC%", '\0', {5, 9}},
+      {"a*b", '\0', {11}},  // characters that other pattern languages treat as wildcards
+      {"a?b", '\0', {12}},
+      {"a[b]", '\0', {13}},
+      {"a_b", '\0', {11, 12}},
+      {"%", '\0', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
       {"nothing%", '\0', {}},
   };
   for (const auto& c : cases) {
@@ -200,6 +199,9 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesLikePatternsInCreationOrder) {
   std::vector<std::string> out = {"untouched"};
   EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
   bad.limit = 1;
+  bad.escape = '\xC3';  // half of a UTF-8 character
+  EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
+  bad.escape = '\0';
   bad.attribute = "";
   EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
   EXPECT_EQ(out, std::vector<std::string>{"untouched"});
@@ -411,6 +413,10 @@ TYPED_TEST(PLMStoreContractTest, OnlyTheHolderPutsBack) {
   ASSERT_EQ(store.PutBack(doc, "ann", "v2", false, stamp), S_OK);
   EXPECT_GT(stamp, created);
   EXPECT_EQ(StoredStamp(store, doc), stamp);
+  std::string stateStamp;
+  ASSERT_EQ(store.GetDocumentState(doc, name, bytes, stateStamp), S_OK);
+  EXPECT_EQ(bytes, "v2");
+  EXPECT_EQ(stateStamp, stamp);
   ASSERT_EQ(store.GetReservation(doc, holder), S_OK);
   EXPECT_EQ(holder, "ann");
   std::string second;
@@ -451,13 +457,13 @@ TYPED_TEST(PLMStoreContractTest, PersonsAndSettings) {
   EXPECT_EQ(persons[1].picture, "pic");
 
   std::string value = "untouched";
-  EXPECT_EQ(store.GetSetting(VelPLMSettings::kCurrentUser, value), S_FALSE);
+  EXPECT_EQ(store.GetSetting(VelPLMSettings::kSecurityRole, value), S_FALSE);
   EXPECT_EQ(value, "");
-  ASSERT_EQ(store.SetSetting(VelPLMSettings::kCurrentUser, "ann"), S_OK);
+  ASSERT_EQ(store.SetSetting(VelPLMSettings::kSecurityRole, "Author"), S_OK);
   ASSERT_EQ(store.SetSetting(VelPLMSettings::kCollaborativeSpace, "Design's \"space\""), S_OK);
-  ASSERT_EQ(store.SetSetting(VelPLMSettings::kCurrentUser, "bob"), S_OK);
-  EXPECT_EQ(store.GetSetting(VelPLMSettings::kCurrentUser, value), S_OK);
-  EXPECT_EQ(value, "bob");
+  ASSERT_EQ(store.SetSetting(VelPLMSettings::kSecurityRole, "Reviewer"), S_OK);
+  EXPECT_EQ(store.GetSetting(VelPLMSettings::kSecurityRole, value), S_OK);
+  EXPECT_EQ(value, "Reviewer");
   EXPECT_EQ(store.GetSetting(VelPLMSettings::kCollaborativeSpace, value), S_OK);
   EXPECT_EQ(value, "Design's \"space\"");
   EXPECT_EQ(store.SetSetting("", "x"), E_INVALIDARG);

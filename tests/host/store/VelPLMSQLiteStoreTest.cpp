@@ -1,5 +1,7 @@
 // The SQLite backend's own behaviour: the file, its schema, its location,
-// sharing between processes and damaged files.
+// sharing between processes and the age of reservations. What opening does
+// with the files it is given is in VelPLMSQLiteStoreOpenTest.cpp.
+#include "RawSQLite.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VelPLMSQLiteStore.h"
@@ -22,36 +24,9 @@ std::unique_ptr<VelPLMStore> OpenOrFail(const std::string& path) {
   return store;
 }
 
-// Reads one integer with a raw connection, bypassing the store.
-long long RawInt(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  long long value = -1;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-      value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return value;
-}
-
-std::string RawText(const std::string& path, const char* sql) {
-  sqlite3* db = nullptr;
-  std::string value;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-      value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(db);
-  return value;
-}
-
 TEST(VelPLMSQLiteStoreTest, CreatesTheSchemaAndKeepsDataAcrossReopening) {
   TempDir dir;
-  const std::string path = dir.File("nested/folders/plm.db");
+  const std::string path = dir.File("plm.db");
   std::string product, doc, rep, stamp;
   {
     auto store = OpenOrFail(path);
@@ -96,49 +71,6 @@ TEST(VelPLMSQLiteStoreTest, CreatesTheSchemaAndKeepsDataAcrossReopening) {
   EXPECT_EQ(RawInt(path, "PRAGMA user_version"), VelPLMSQLiteStore::SchemaVersion());
   EXPECT_EQ(RawInt(path, "SELECT count(*) FROM stamp_clock"), 1);
   EXPECT_EQ(RawInt(path, "PRAGMA foreign_key_check"), -1);  // no row: no broken reference
-}
-
-TEST(VelPLMSQLiteStoreTest, RefusesASchemaNewerThanItKnows) {
-  TempDir dir;
-  const std::string path = dir.File("plm.db");
-  OpenOrFail(path);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
-  std::unique_ptr<VelPLMStore> store;
-  std::string error;
-  EXPECT_EQ(VelPLMSQLiteStore::Open(path, store, error), E_FAIL);
-  EXPECT_EQ(store, nullptr);
-  EXPECT_NE(error.find("newer"), std::string::npos) << error;
-}
-
-TEST(VelPLMSQLiteStoreTest, UnusableFilesFailWithAMessage) {
-  TempDir dir;
-  dir.Write("garbage.db", std::string(8192, 'x'));
-  dir.Write("text.db", "SQLite format 3 but not really\n");
-  dir.Write("plain-file", "a file where a folder should be");
-  const struct {
-    const char* name;
-    std::string path;
-    const char* says;
-  } cases[] = {
-      {"garbage", dir.File("garbage.db"), "not a database"},
-      {"short text", dir.File("text.db"), "not a database"},
-      {"folder is a file", dir.File("plain-file/sub/plm.db"), "cannot make the folder"},
-      {"file is a folder", dir.Path(), "cannot open"},
-      {"no name", "", "no file name"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::unique_ptr<VelPLMStore> store;
-    std::string error;
-    EXPECT_EQ(VelPLMSQLiteStore::Open(c.path, store, error), E_FAIL);
-    EXPECT_EQ(store, nullptr);
-    EXPECT_NE(error.find(c.says), std::string::npos) << error;
-  }
-  // A damaged file stays as it was: nothing was written into it.
-  EXPECT_EQ(dir.Read("garbage.db"), std::string(8192, 'x'));
 }
 
 TEST(VelPLMSQLiteStoreTest, ALockedFileFailsAfterTheBusyTimeoutAndChangesNothing) {
@@ -192,6 +124,15 @@ TEST(VelPLMSQLiteStoreTest, TheLocationComesFromTheSettingsWithADefault) {
   std::unique_ptr<VelPLMStore> store;
   ASSERT_EQ(VelPLMSQLiteStore::OpenDefault(store, error), S_OK) << error;
   EXPECT_TRUE(dir.Exists("home/.local/share/designmap/plm.db"));
+  {
+    // A file that the setting names needs its folder: a mistyped setting
+    // fails instead of starting an empty database in a new folder.
+    const ScopedEnv chosen("DESIGNMAP_DB", dir.File("typo/plm.db").c_str());
+    std::unique_ptr<VelPLMStore> other;
+    EXPECT_EQ(VelPLMSQLiteStore::OpenDefault(other, error), E_FAIL);
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+    EXPECT_FALSE(dir.Exists("typo"));
+  }
   const ScopedEnv noHome("HOME", nullptr);
   path = "untouched";
   EXPECT_EQ(VelPLMStorePath(path, error), E_FAIL);
@@ -272,6 +213,43 @@ TEST(VelPLMSQLiteStoreTest, AReservationHoldsAcrossProcesses) {
   ASSERT_EQ(store->GetObjectInfo(doc, info), S_OK);
   EXPECT_GT(info.stamp, created);
   EXPECT_EQ(store->Reserve(doc, "ann"), S_OK);
+}
+
+TEST(VelPLMSQLiteStoreTest, AReservationOfAnotherMachineGoesOnlyWhenOlderThanTheDefaultTimeout) {
+  // Guards against a holder on another machine judged gone because a process
+  // of its id does not run here, and against a default timeout other than
+  // ten minutes.
+  const ScopedEnv timeout("DESIGNMAP_RESERVATION_TIMEOUT", nullptr);
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  auto store = OpenOrFail(path);
+  ASSERT_NE(store, nullptr);
+  const struct {
+    const char* age;
+    HRESULT expected;
+  } cases[] = {{"599", VEL_E_PLM_RESERVED_BY_OTHER}, {"601", S_OK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.age);
+    std::string doc;
+    ASSERT_EQ(store->CreateDocument({}, "ConceptMap_1.txt", "v1", doc), S_OK);
+    ASSERT_EQ(store->Reserve(doc, "ann"), S_OK);
+    // Held by a process of another machine, whose id runs nowhere here,
+    // since age seconds ago.
+    ASSERT_EQ(RawRun(path,
+                     {"UPDATE documents SET holder_machine = 'elsewhere.example', holder_pid = 2147483647,"
+                      " reserved_at = reserved_at - ?1 * 1000000 WHERE id = ?2"},
+                     {c.age, doc}),
+              SQLITE_OK);
+    EXPECT_EQ(store->Reserve(doc, "bob"), c.expected);
+    std::vector<VelPLMTakeover> takeovers;
+    ASSERT_EQ(store->ListTakeovers(doc, takeovers), S_OK);
+    ASSERT_EQ(takeovers.size(), c.expected == S_OK ? 1u : 0u);
+    if (!takeovers.empty()) {
+      EXPECT_EQ(takeovers[0].reason, VelPLMTakeoverReason::TimedOut);
+      EXPECT_EQ(takeovers[0].from.machine, "elsewhere.example");
+      EXPECT_EQ(takeovers[0].from.pid, 2147483647);
+    }
+  }
 }
 
 }  // namespace

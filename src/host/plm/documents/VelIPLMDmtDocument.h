@@ -24,9 +24,14 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
   // cannot come between the two. stamp is untouched on failure.
   virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) = 0;
   // Reserves the document for the current user and writes its file to
-  // localPath. The library passes (true, false, false). S_OK; a failure when
-  // another user holds it (nothing written) or the file cannot be written
-  // (the reservation is then given up again).
+  // localPath. The library passes (true, false, false). Another user's
+  // reservation is taken over when its holder process no longer runs or it
+  // is older than the reservation timeout (VelPLMStore::Reserve: the
+  // takeover is recorded, and the bytes written are those the holder last
+  // put back). S_OK; VEL_E_PLM_RESERVED_BY_OTHER when another user holds it
+  // otherwise (nothing written); E_FAIL when the file cannot be written (a
+  // reservation this call took is then given up again) or the database
+  // fails.
   virtual HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
                                        bool silent) = 0;
   // The same, and stamp receives the modification stamp of the state that
@@ -36,9 +41,10 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
                                        VelUnicodeString& stamp) = 0;
   // Stores the bytes of the file at localPath as the document's file and
   // saves the document (a new modification stamp); with release the
-  // reservation is given up in the same step, else it stays. S_OK; a failure
-  // when the current user does not hold the reservation or the file cannot
-  // be read (nothing changed).
+  // reservation is given up in the same step, else it stays. S_OK;
+  // VEL_E_PLM_NOT_HOLDER when the current user does not hold the reservation
+  // (also when another user took it over); E_FAIL when the file cannot be
+  // read or the database fails. Nothing changed on failure.
   virtual HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release) = 0;
   // The same, and stamp receives the modification stamp of the state stored,
   // from the same step: it is this put-back's, even when another user saves

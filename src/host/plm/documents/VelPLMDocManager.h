@@ -39,7 +39,9 @@ class DESIGNMAP_HOST_API VelPLMDocManager {
 
   // Writes the attributes of document, all or none. "V_CheckedOutUser" set
   // to the empty text gives the current user's reservation up (S_OK also
-  // when the document was free), set to the current user's login takes it;
+  // when the document was free), set to the current user's login takes it
+  // (taking over another user's whose holder is gone or timed out, as
+  // VelPLMStore::Reserve does);
   // other names are stored attributes, and writing them saves the document.
   // S_OK. E_INVALIDARG for a null document or one that is not a document of
   // the session, lists of different sizes, or another login in

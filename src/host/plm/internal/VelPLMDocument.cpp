@@ -73,21 +73,15 @@ HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool repla
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  std::string bytes;
-  VelPLMObjectInfo info;
-  // The bytes and the stamp are read in one transaction, so they are of one
-  // state.
-  const HRESULT hr = store->Atomically([&]() -> HRESULT {
-    std::string fileName;
-    HRESULT step = store->GetDocumentFile(Id(), fileName, bytes);
-    if (SUCCEEDED(step)) step = store->GetObjectInfo(Id(), info);
-    return step;
-  });
-  if (FAILED(hr)) return E_FAIL;
+  std::string fileName, bytes, stored;
+  // The bytes and the stamp are read together, so they are of one state,
+  // and without the write lock, so readers never queue behind the users who
+  // save.
+  if (FAILED(store->GetDocumentState(Id(), fileName, bytes, stored))) return E_FAIL;
   // The caller's full path is the target: the stored file name never takes
   // part in it, so no name from the database can lead outside its folder.
   const HRESULT written = VelPLMWriteLocalFile(localPath, bytes);
-  if (SUCCEEDED(written)) stamp = FromUTF8(info.stamp);
+  if (SUCCEEDED(written)) stamp = FromUTF8(stored);
   return written;
 }
 
@@ -105,16 +99,16 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
   if (!store) return E_FAIL;
   const std::string user = VelPLMSession::Get().CurrentUser();
   bool heldBefore = false;
-  std::string bytes;
-  VelPLMObjectInfo info;
-  // Taking the reservation and reading the bytes and the stamp is one
-  // transaction: they are those of the state that the reservation covers.
+  std::string bytes, stored;
+  // Taking the reservation (or taking over one whose holder is gone or timed
+  // out) and reading the bytes and the stamp is one transaction: they are
+  // those of the state that the reservation covers, as its former holder
+  // last put it back.
   HRESULT hr = store->Atomically([&]() -> HRESULT {
     std::string holder, fileName;
     HRESULT step = store->GetReservation(Id(), holder);
     if (SUCCEEDED(step)) step = store->Reserve(Id(), user);
-    if (SUCCEEDED(step)) step = store->GetDocumentFile(Id(), fileName, bytes);
-    if (SUCCEEDED(step)) step = store->GetObjectInfo(Id(), info);
+    if (SUCCEEDED(step)) step = store->GetDocumentState(Id(), fileName, bytes, stored);
     heldBefore = holder == user;
     return step;
   });
@@ -126,7 +120,7 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
     if (!heldBefore) store->Release(Id(), user);
     return hr;
   }
-  stamp = FromUTF8(info.stamp);
+  stamp = FromUTF8(stored);
   return S_OK;
 }
 

@@ -6,10 +6,11 @@
 // The setters only record (the select clause not even that); SubmitQuery
 // checks the settings.
 //
-// The query finds the objects of one PLM type whose attribute A LIKE value V
+// The query finds the objects of one PLM type whose attribute A is value V
 // for one of the conditions (A, "LIKE", V) (condition type kAnyCondition).
-// Values match literally: "%" and "_" in a value stand for themselves, and,
-// as in the database's LIKE, ASCII letters match without regard to case.
+// Values match literally and exactly, as object names are exact in the PLM
+// database: "%" and "_" in a value stand for themselves, and every letter
+// keeps its case ("BRACKET" never finds "Bracket").
 #pragma once
 
 #include "VelBaseUnknown.h"

@@ -1,0 +1,66 @@
+// Reads and writes of an SQLite file with a connection of its own, past the
+// store under test: to look at what the store wrote, and to make the files
+// (older schemas, other programs' databases, aged reservations) that it must
+// cope with.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The first column of the first row of sql as an integer; -1 when the file
+// cannot be opened or sql gives no row.
+inline long long RawInt(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  long long value = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+      value = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// The same as text; empty when there is none.
+inline std::string RawText(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string value;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW &&
+        sqlite3_column_text(stmt, 0) != nullptr)
+      value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// Runs sql, each statement in turn, with the text values bound to ?1, ?2,
+// ... of every statement, on a connection that may create the file. The
+// SQLite result of the first failure, else SQLITE_OK.
+inline int RawRun(const std::string& path, const std::vector<const char*>& sql,
+                  const std::vector<std::string>& values = {}) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open(path.c_str(), &db);
+  for (const char* statement : sql) {
+    if (rc != SQLITE_OK) break;
+    sqlite3_stmt* stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
+    const int parameters = stmt != nullptr ? sqlite3_bind_parameter_count(stmt) : 0;
+    for (int i = 0; rc == SQLITE_OK && i < parameters && i < static_cast<int>(values.size()); ++i)
+      rc = sqlite3_bind_text(stmt, i + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) {
+      while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+      }
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return rc;
+}
