@@ -6,15 +6,17 @@
 // listing, attach and detach are those of VelIPLMDocumentedReference; the
 // attribute read, file name, copy, reserve and put-back are those of
 // VelIPLMDmtDocument (GetAttributeValues, GetFileName, CopyFileTo,
-// ReserveAndCopyFileTo, PutBackFileFrom). The flags passed are fixed
-// (copy true; reserve true, false, false; put back false); what they mean
-// beyond that is the host's. The text of the catalog message
-// "ConceptMapFileDescription" is the catalog's.
+// ReserveAndCopyFileTo, PutBackFileFrom), in the forms that hand back the
+// stamp of the state they moved. The flags passed are fixed (copy true;
+// reserve true, false, false; put back true: the reservation goes in the
+// same step); what they mean beyond that is the host's. The text of the
+// catalog message "ConceptMapFileDescription" is the catalog's.
 #include "VelPDMDHMapDocumentServices.h"
 
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMNavPublicServices.h"
 #include "VelFile.h"
+#include "VelFilePath.h"
 #include "VelICkeObject.h"
 #include "VelIPLMDocumentedReference.h"
 #include "VelIType.h"
@@ -24,7 +26,12 @@
 #include "VelPDMFileReadWriteServices.h"
 #include "VelPLMDocManager.h"
 #include "VelPLMLists.h"
+#include "VelProcess.h"
 #include "VelString.h"
+#include "VelZebNavConnectionServices.h"
+
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -40,19 +47,19 @@ const VelString& CatalogName() {
   return name;
 }
 
-const VelUnicodeString& IsCheckedOut() {
-  static const VelUnicodeString name("V_IsCheckedOut");
+const VelUnicodeString& CheckedOutUser() {
+  static const VelUnicodeString name("V_CheckedOutUser");
   return name;
 }
 
-const VelUnicodeString& Reserved() {
-  static const VelUnicodeString value("TRUE");
-  return value;
-}
+const std::string kLocalSuffix = ".local";
+const std::string kTemporarySuffix = ".tmp";
+const std::string kTemporaryMark = ".~";
 
-const VelUnicodeString& Free() {
-  static const VelUnicodeString value("FALSE");
-  return value;
+VelUnicodeString FromUTF8(const std::string& bytes) {
+  VelUnicodeString text;
+  text.BuildFromUTF8(bytes.data(), bytes.size());
+  return text;
 }
 
 // The local path of a file of the design map folder: folder, a backslash,
@@ -61,12 +68,104 @@ VelUnicodeString LocalPath(const VelUnicodeString& folder, const VelUnicodeStrin
   return folder + VelUnicodeString("\\") + name;
 }
 
+// The machine as it appears in local file names: a host name has only
+// letters, digits, dots and dashes, but the name is part of a path, so
+// anything else is made harmless.
+std::string MachineInNames() {
+  std::string machine = VelGetMachineName();
+  for (char& c : machine) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                      c == '_' || c == '-';
+    if (!kept) c = '_';
+  }
+  return machine;
+}
+
+std::string ProcessTag(const std::string& machine, int pid) { return machine + "-" + std::to_string(pid); }
+
+// The name of the local map file of a document file name, for the process
+// tagged tag.
+VelUnicodeString LocalMapName(const VelUnicodeString& fileName, const std::string& tag) {
+  return fileName + FromUTF8("." + tag + kLocalSuffix);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A process id written in a file name: 1 to 9 digits.
+bool ParsePid(const std::string& digits, int& pid) {
+  if (digits.empty() || digits.size() > 9) return false;
+  pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  return true;
+}
+
+// name is "<name>.<machine>-<pid>.local": a local map file of a process of
+// machine; pid = that process.
+bool IsLocalMapName(const std::string& name, const std::string& machine, int& pid) {
+  if (!EndsWith(name, kLocalSuffix)) return false;
+  const std::string rest = name.substr(0, name.size() - kLocalSuffix.size());
+  const std::string mark = "." + machine + "-";
+  const std::size_t at = rest.rfind(mark);
+  if (at == std::string::npos || at == 0) return false;
+  return ParsePid(rest.substr(at + mark.size()), pid);
+}
+
+// name is "<target>.~<pid>-<n>.tmp", a temporary file of the foundation's
+// one-step replace of target; pid = the writing process.
+bool IsTemporaryName(const std::string& name, std::string& target, int& pid) {
+  if (!EndsWith(name, kTemporarySuffix)) return false;
+  const std::string rest = name.substr(0, name.size() - kTemporarySuffix.size());
+  const std::size_t at = rest.rfind(kTemporaryMark);
+  if (at == std::string::npos || at == 0) return false;
+  const std::string numbers = rest.substr(at + kTemporaryMark.size());
+  const std::size_t dash = numbers.find('-');
+  int counter = 0;
+  if (dash == std::string::npos || !ParsePid(numbers.substr(dash + 1), counter)) return false;
+  if (!ParsePid(numbers.substr(0, dash), pid)) return false;
+  target = rest.substr(0, at);
+  return true;
+}
+
 // Creates an empty file at path (open for writing, close).
 HRESULT CreateEmptyFile(const VelUnicodeString& path) {
   VelFile file = nullptr;
   HRESULT hr = VelFOpen(path, "wb", &file);
   if (FAILED(hr)) return hr;
   return VelFClose(file);
+}
+
+// Writes text as the whole file at path; an empty map is an empty file.
+HRESULT WriteMapFile(const VelUnicodeString& text, const VelUnicodeString& path) {
+  if (text.IsEmpty()) return CreateEmptyFile(path);
+  return VelPDMFileReadWriteServices::WriteToFile(text, path);
+}
+
+// id = the physical id of the PLM object behind component.
+HRESULT PhysicalIdOf(const VelIPLMComponent_var& component, std::string& id) {
+  if (component.Get() == nullptr) return E_FAIL;
+  VelIAdpPLMIdentificator* identificatorPointer = nullptr;
+  const HRESULT got = component->GetAdpIdentificator(identificatorPointer);
+  const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(identificatorPointer);
+  if (FAILED(got) || identificator.Get() == nullptr) return E_FAIL;
+  VelUnicodeString text;
+  if (FAILED(VelPDMDHUtils::GetPhysicalId(identificator, text)) || text.IsEmpty()) return E_FAIL;
+  id = text.ToUTF8();
+  return S_OK;
+}
+
+// Gives the current user's reservation of document up. What a failure
+// leaves is the host's to report to the next reserver; the caller's result
+// is the reason it gives the reservation back.
+void GiveBack(const VelIPLMDmtDocument_var& document) {
+  VelListValVelUnicodeString names, values;
+  names.Append(CheckedOutUser());
+  values.Append(VelUnicodeString());
+  VelPLMDocManager::ModifyAttributes(document, names, values);
 }
 
 }  // namespace
@@ -80,8 +179,12 @@ bool VelPDMDHIsPlainFileName(const VelUnicodeString& name) {
   return true;
 }
 
-VelPDMDHMapDocumentServices::VelPDMDHMapDocumentServices() {
+VelPDMDHMapDocumentServices::VelPDMDHMapDocumentServices()
+    : processTag_(ProcessTag(MachineInNames(), VelGetProcessId())) {
   MapFolderPath = VelPDMDHUtils::GetDesignMapFilePath();
+  // Saves killed on the way leave their files; the first use of the folder
+  // in a process is the moment nobody of this process can own one yet.
+  RemoveLeftoverFiles();
 }
 
 VelPDMDHMapDocumentServices::~VelPDMDHMapDocumentServices() {}
@@ -117,7 +220,10 @@ HRESULT VelPDMDHMapDocumentServices::FindMapDocument(const VelIPLMComponent_var&
     if (candidate.Get() == nullptr) continue;
     VelUnicodeString fileName;
     hr = candidate->GetFileName(fileName);
-    if (SUCCEEDED(hr) && fileName.SearchSubString(MapFilePrefix(), 0, 1) >= 0) {
+    // A document whose name cannot be read may be the map: answering "no
+    // map" then would make a save create a second one.
+    if (FAILED(hr)) return E_FAIL;
+    if (fileName.SearchSubString(MapFilePrefix(), 0, 1) >= 0) {
       document = candidate;
       if (document.Get() == nullptr) hr = E_FAIL;
       break;
@@ -132,79 +238,145 @@ bool VelPDMDHMapDocumentServices::HasMapDocument(const VelIPLMComponent_var& pro
   return SUCCEEDED(hr) && document.Get() != nullptr;
 }
 
+HRESULT VelPDMDHMapDocumentServices::LocalMapFileOf(const VelIPLMDmtDocument_var& document,
+                                                    std::string& documentId, VelUnicodeString& path) {
+  VelUnicodeString fileName;
+  HRESULT hr = PhysicalIdOf(VelIPLMComponent_var(document), documentId);
+  if (SUCCEEDED(hr)) hr = document->GetFileName(fileName);
+  // A stored name with a folder part, a drive or ".." would lead the copy
+  // out of the design map folder: refused before any file is touched.
+  if (SUCCEEDED(hr) && VelPDMDHIsPlainFileName(fileName)) {
+    path = LocalPath(MapFolderPath, LocalMapName(fileName, processTag_));
+    return S_OK;
+  }
+  SetLocalMapFile(VelUnicodeString(), std::string());
+  return E_FAIL;
+}
+
+void VelPDMDHMapDocumentServices::SetLocalMapFile(const VelUnicodeString& path, const std::string& documentId) {
+  LocalMapFilePath = path;
+  localMapFile_ = path;
+  localMapDocument_ = documentId;
+}
+
+HRESULT VelPDMDHMapDocumentServices::IsHeldByCurrentUser(const VelIPLMDmtDocument_var& document, bool& held) {
+  held = false;
+  VelUnicodeString holder;
+  HRESULT hr = GetDocumentAttribute(document, CheckedOutUser(), holder);
+  if (FAILED(hr) || holder.IsEmpty()) return hr;
+  VelUnicodeString login;
+  hr = VelZebNavConnectionServices::GetCurrentUserId(login);
+  held = SUCCEEDED(hr) && login == holder;
+  return hr;
+}
+
 HRESULT VelPDMDHMapDocumentServices::ReadMapDocument(const VelIPLMComponent_var& product, VelUnicodeString& text,
                                                      VelUnicodeString& stamp) {
   if (product.Get() == nullptr) return S_OK;
   VelIPLMDmtDocument_var document;
-  FindMapDocument(product, document);
+  HRESULT hr = FindMapDocument(product, document);
+  // A look-up that failed says nothing about the map: not "no map".
+  if (FAILED(hr)) return hr;
+  std::string productId;
+  const bool productKnown = SUCCEEDED(PhysicalIdOf(product, productId));
   if (document.Get() == nullptr) {
     text = VelUnicodeString();
     stamp = VelUnicodeString();
+    if (productKnown) readProducts_[productId] = std::string();
     return S_FALSE;
   }
-  GetModificationStamp(document, stamp);
 
-  LocalMapFilePath = VelUnicodeString();
-  VelUnicodeString fileName;
-  if (FAILED(document->GetFileName(fileName))) return E_FAIL;
-  // A stored name with a folder part, a drive or ".." would lead the copy
-  // out of the design map folder: refused before any file is touched.
-  if (!VelPDMDHIsPlainFileName(fileName)) return E_FAIL;
-  const VelUnicodeString path = LocalPath(MapFolderPath, fileName);
-  if (FAILED(document->CopyFileTo(path, true))) return E_FAIL;
-  LocalMapFilePath = path;
-  return VelPDMFileReadWriteServices::ReadFile(LocalMapFilePath, text);
+  SetLocalMapFile(VelUnicodeString(), std::string());
+  std::string documentId;
+  VelUnicodeString path;
+  if (FAILED(LocalMapFileOf(document, documentId, path))) return E_FAIL;
+  // Bytes and stamp of one state, into a file no other process writes: the
+  // text handed out is the text of the stamp remembered.
+  VelUnicodeString copied;
+  if (FAILED(document->CopyFileTo(path, true, copied))) return E_FAIL;
+  SetLocalMapFile(path, documentId);
+  VelUnicodeString read;
+  hr = VelPDMFileReadWriteServices::ReadFile(LocalMapFilePath, read);
+  if (FAILED(hr)) return hr;
+  text = read;
+  stamp = copied;
+  readStates_[documentId] = copied.ToUTF8();
+  if (productKnown) readProducts_[productId] = documentId;
+  return hr;
 }
 
 HRESULT VelPDMDHMapDocumentServices::CreateMapDocument(const VelIPLMComponent_var& product, VelUnicodeString text,
                                                        VelIPLMDmtDocument_var& document, VelUnicodeString& stamp) {
   const VelUnicodeString base = MapFilePrefix() + VelPDMDHUtils::GetUniqueName(VelUnicodeString());
-  const VelUnicodeString path = LocalPath(MapFolderPath, base + VelUnicodeString(".txt"));
+  const VelUnicodeString fileName = base + VelUnicodeString(".txt");
+  const VelUnicodeString local = LocalPath(MapFolderPath, LocalMapName(fileName, processTag_));
+  const VelUnicodeString ownFolder = LocalPath(MapFolderPath, FromUTF8(processTag_));
+  const VelUnicodeString copy = LocalPath(ownFolder, fileName);
 
-  HRESULT hr = S_OK;
-  if (text.IsEmpty()) {
-    // An empty map still makes its document, from an empty file. A file that
-    // cannot be made stops here, before any PLM call, as a failed write does
-    // (the creation would fail on the missing file anyway).
-    hr = CreateEmptyFile(path);
-  } else {
-    hr = VelPDMFileReadWriteServices::WriteToFile(text, path);
-  }
+  // The local map file comes first and goes last: while the copy in the
+  // process's own folder exists, it tells RemoveLeftoverFiles of a killed
+  // process where to look. A file that cannot be made stops here, before
+  // any PLM call, as a failed write does.
+  HRESULT hr = WriteMapFile(text, local);
   if (FAILED(hr)) return hr;
+  if (FAILED(VelFilePath(ownFolder).CreateRecursiveDirectory())) hr = E_FAIL;
+  if (SUCCEEDED(hr)) hr = WriteMapFile(text, copy);
 
-  const VelUnicodeString description =
-      VelMsgCatalog::BuildMessage(CatalogName(), VelString("ConceptMapFileDescription"), nullptr, 0,
-                                  VelUnicodeString());
-  VelIPLMDmtDocument* created = nullptr;
-  hr = VelPDMDHUtils::CreateAndSaveDocumentFromFiles(path, base, base, VelUnicodeString("txt"), description, &created);
-  const VelIPLMDmtDocument_var made = VelIPLMDmtDocument_var::Adopt(created);
-  if (FAILED(hr) || made.Get() == nullptr) return hr;
-
-  const VelIPLMComponent_var component(made);
-  if (component.Get() != nullptr) {
-    hr = VelPDMDHUtils::AttachDocumentToProduct(product, component.Get(), true);
-  } else {
-    hr = E_FAIL;
+  VelIPLMDmtDocument_var made;
+  if (SUCCEEDED(hr)) {
+    const VelUnicodeString description =
+        VelMsgCatalog::BuildMessage(CatalogName(), VelString("ConceptMapFileDescription"), nullptr, 0,
+                                    VelUnicodeString());
+    VelIPLMDmtDocument* created = nullptr;
+    hr = VelPDMDHUtils::CreateAndSaveDocumentFromFiles(copy, base, base, VelUnicodeString("txt"), description,
+                                                       &created);
+    made = VelIPLMDmtDocument_var::Adopt(created);
+    if (SUCCEEDED(hr) && made.Get() == nullptr) hr = E_FAIL;
   }
-  if (SUCCEEDED(hr)) hr = GetModificationStamp(made, stamp);
-  document = made;
+  // The database holds the bytes now (or never will).
+  _VelDeleteFile(copy);
 
-  _VelDeleteFile(path);
-  LocalMapFilePath = path;
+  // The stamp is read before the attach: until then no other process can
+  // reach the document as a map, so it is the stamp of the text written.
+  VelUnicodeString madeStamp;
+  std::string madeId;
+  if (SUCCEEDED(hr)) hr = GetModificationStamp(made, madeStamp);
+  if (SUCCEEDED(hr)) hr = PhysicalIdOf(VelIPLMComponent_var(made), madeId);
+  bool attached = false;
+  if (SUCCEEDED(hr)) {
+    const VelIPLMComponent_var component(made);
+    attached = component.Get() != nullptr;
+    hr = attached ? VelPDMDHUtils::AttachDocumentToProduct(product, component.Get(), true) : E_FAIL;
+  }
+  // Another process may have made the product's map between the caller's
+  // look-up and this attach: the first map document is the product's map,
+  // and a second one would never be read.
+  if (SUCCEEDED(hr)) {
+    VelIPLMDmtDocument_var first;
+    hr = FindMapDocument(product, first);
+    std::string firstId;
+    if (SUCCEEDED(hr) && (FAILED(PhysicalIdOf(VelIPLMComponent_var(first), firstId)) || firstId != madeId)) {
+      hr = VEL_E_PDMDH_MAP_CHANGED;
+    }
+  }
+
+  if (SUCCEEDED(hr)) {
+    readStates_[madeId] = madeStamp.ToUTF8();
+    std::string productId;
+    if (SUCCEEDED(PhysicalIdOf(product, productId))) readProducts_[productId] = madeId;
+    stamp = madeStamp;
+    hr = S_OK;
+  } else if (attached) {
+    // Not known to be the product's only map: taken off again, so the
+    // product is left as it was.
+    VelPDMDHUtils::DetachDocumentFromProduct(product, made);
+  }
+  if (made.Get() != nullptr) {
+    document = made;
+    SetLocalMapFile(local, std::string());
+  }
+  _VelDeleteFile(local);
   return hr;
-}
-
-HRESULT VelPDMDHMapDocumentServices::ReserveAndFetch(const VelIPLMDmtDocument_var& document) {
-  LocalMapFilePath = VelUnicodeString();
-  VelUnicodeString fileName;
-  if (FAILED(document->GetFileName(fileName))) return E_FAIL;
-  // Checked before the reservation: a refused name leaves the document
-  // free and no file written.
-  if (!VelPDMDHIsPlainFileName(fileName)) return E_FAIL;
-  const VelUnicodeString path = LocalPath(MapFolderPath, fileName);
-  if (FAILED(document->ReserveAndCopyFileTo(path, true, false, false))) return E_FAIL;
-  LocalMapFilePath = path;
-  return S_OK;
 }
 
 HRESULT VelPDMDHMapDocumentServices::CheckOutMapDocument(const VelIPLMComponent_var& product) {
@@ -213,26 +385,77 @@ HRESULT VelPDMDHMapDocumentServices::CheckOutMapDocument(const VelIPLMComponent_
   const HRESULT found = FindMapDocument(product, document);
   if (FAILED(found) || document.Get() == nullptr) return found;
 
-  VelUnicodeString state;
-  if (FAILED(GetDocumentAttribute(document, IsCheckedOut(), state))) return E_FAIL;
-  if (state == Free()) {
-    if (FAILED(ReserveAndFetch(document))) return E_FAIL;
+  // The name is checked before the reservation: a refused name leaves the
+  // document free and no file written.
+  std::string documentId;
+  VelUnicodeString path;
+  if (FAILED(LocalMapFileOf(document, documentId, path))) return E_FAIL;
+  bool held = false;
+  if (FAILED(IsHeldByCurrentUser(document, held))) return E_FAIL;
+  // Fetching again would throw away what the caller wrote into the local
+  // map file since the first check-out.
+  if (held && localMapDocument_ == documentId && localMapFile_ == path && LocalMapFilePath == path) return S_OK;
+
+  SetLocalMapFile(VelUnicodeString(), std::string());
+  const HRESULT hr = document->ReserveAndCopyFileTo(path, true, false, false);
+  if (FAILED(hr)) return hr == VEL_E_PLM_RESERVED_BY_OTHER ? hr : E_FAIL;
+  SetLocalMapFile(path, documentId);
+  return S_OK;
+}
+
+HRESULT VelPDMDHMapDocumentServices::PutBackAndRelease(const VelIPLMDmtDocument_var& document,
+                                                       VelUnicodeString& stored) {
+  if (document.Get() == nullptr) return E_FAIL;
+  std::string documentId;
+  if (FAILED(PhysicalIdOf(VelIPLMComponent_var(document), documentId))) return E_FAIL;
+  // Only the file this object wrote for this document goes back: another
+  // document's copy, or a path set from outside, would store bytes nobody
+  // meant for it.
+  if (LocalMapFilePath.IsEmpty() || LocalMapFilePath != localMapFile_ || documentId != localMapDocument_) {
+    return E_FAIL;
   }
-  if (FAILED(GetDocumentAttribute(document, IsCheckedOut(), state))) return E_FAIL;
-  return state == Reserved() ? S_OK : E_FAIL;
+  // One step: a put-back that stored the map is the success, with no later
+  // step that could fail after it, and its stamp is the stored state's.
+  return document->PutBackFileFrom(LocalMapFilePath, true, stored);
 }
 
 HRESULT VelPDMDHMapDocumentServices::CheckInMapDocument(const VelIPLMDmtDocument_var& document) {
-  if (document.Get() == nullptr) return E_FAIL;
-  VelUnicodeString state;
-  HRESULT hr = GetDocumentAttribute(document, IsCheckedOut(), state);
-  if (state == Reserved()) hr = document->PutBackFileFrom(LocalMapFilePath, false);
+  VelUnicodeString stored;
+  return PutBackAndRelease(document, stored);
+}
+
+HRESULT VelPDMDHMapDocumentServices::StoreOverReadState(const VelIPLMDmtDocument_var& document,
+                                                        const VelUnicodeString& text, VelUnicodeString& stamp) {
+  std::string documentId;
+  VelUnicodeString path;
+  if (FAILED(LocalMapFileOf(document, documentId, path))) return E_FAIL;
+  bool heldBefore = false;
+  HRESULT hr = IsHeldByCurrentUser(document, heldBefore);
+  if (FAILED(hr)) return hr;
+
+  // Under the reservation nobody else can store: the stamp it hands back is
+  // the state this save would replace.
+  VelUnicodeString reserved;
+  SetLocalMapFile(VelUnicodeString(), std::string());
+  hr = document->ReserveAndCopyFileTo(path, true, false, false, reserved);
+  if (FAILED(hr)) return hr == VEL_E_PLM_RESERVED_BY_OTHER ? hr : E_FAIL;
+  SetLocalMapFile(path, documentId);
+
+  const auto known = readStates_.find(documentId);
+  if (known == readStates_.end() || known->second != reserved.ToUTF8()) hr = VEL_E_PDMDH_MAP_CHANGED;
+  // A map text that did not reach the local file must not be reported as
+  // saved: the put-back would store the file as it was fetched, and the
+  // change would be lost while the caller is told it is stored.
+  if (SUCCEEDED(hr)) hr = WriteMapFile(text, path);
+  VelUnicodeString stored;
+  if (SUCCEEDED(hr)) hr = PutBackAndRelease(document, stored);
+
   if (SUCCEEDED(hr)) {
-    VelListValVelUnicodeString names, values;
-    names.Append(VelUnicodeString("V_CheckedOutUser"));
-    values.Append(VelUnicodeString());
-    VelPLMDocManager::ModifyAttributes(document, names, values);
-    hr = VelPLMDocManager::SaveDocument(document);
+    readStates_[documentId] = stored.ToUTF8();
+    stamp = stored;
+    hr = S_OK;
+  } else if (!heldBefore) {
+    GiveBack(document);
   }
   return hr;
 }
@@ -241,30 +464,50 @@ HRESULT VelPDMDHMapDocumentServices::SaveMapDocument(const VelIPLMComponent_var&
                                                      const VelUnicodeString& text, VelUnicodeString& stamp) {
   if (product.Get() == nullptr) return S_OK;
   VelIPLMDmtDocument_var document;
-  HRESULT hr = FindMapDocument(product, document);
-  if (FAILED(hr) || document.Get() == nullptr) {
-    VelIPLMDmtDocument_var created;
-    return CreateMapDocument(product, text, created, stamp);
-  }
+  const HRESULT found = FindMapDocument(product, document);
+  // A look-up that failed says nothing about the map: creating one then
+  // could give the product a second map document.
+  if (FAILED(found)) return found;
+  if (document.Get() != nullptr) return StoreOverReadState(document, text, stamp);
 
-  VelUnicodeString state;
-  hr = GetDocumentAttribute(document, IsCheckedOut(), state);
-  if (FAILED(hr)) return hr;
-  if (state == Free()) {
-    hr = ReserveAndFetch(document);
-    if (FAILED(hr)) return hr;
+  // The map this process read was taken off the product since: a new one
+  // made from that text would bring back what another user removed.
+  std::string productId;
+  if (SUCCEEDED(PhysicalIdOf(product, productId))) {
+    const auto known = readProducts_.find(productId);
+    if (known != readProducts_.end() && !known->second.empty()) return VEL_E_PDMDH_MAP_CHANGED;
   }
-  if (FAILED(GetDocumentAttribute(document, IsCheckedOut(), state)) || state != Reserved()) return E_FAIL;
+  VelIPLMDmtDocument_var created;
+  return CreateMapDocument(product, text, created, stamp);
+}
 
-  // A map text that did not reach the local file must not be reported as
-  // saved: the check-in would put back the file as it was fetched, and the
-  // change would be lost while the caller is told it is stored. The document
-  // stays reserved, so the caller can try again.
-  hr = VelPDMFileReadWriteServices::WriteToFile(text, LocalMapFilePath);
-  if (FAILED(hr)) return hr;
-  hr = CheckInMapDocument(document);
-  if (SUCCEEDED(hr)) hr = GetModificationStamp(document, stamp);
-  return hr;
+HRESULT VelPDMDHMapDocumentServices::RemoveLeftoverFiles() {
+  std::vector<VelUnicodeString> names;
+  if (FAILED(VelListFiles(MapFolderPath, names))) return E_FAIL;
+  const std::string machine = MachineInNames();
+  std::set<int> gone;
+  for (const VelUnicodeString& name : names) {
+    const std::string text = name.ToUTF8();
+    std::string target;
+    int pid = 0;
+    int owner = 0;
+    // A temporary file carries no machine; one of a local map file of this
+    // machine is known to be of a process here.
+    const bool ours = IsLocalMapName(text, machine, pid) ||
+                      (IsTemporaryName(text, target, pid) && IsLocalMapName(target, machine, owner));
+    if (!ours || VelIsProcessRunning(pid)) continue;
+    gone.insert(pid);
+    _VelDeleteFile(LocalPath(MapFolderPath, name));
+  }
+  // Whatever is in the own folder of a process that no longer runs is what
+  // its creations left.
+  for (int pid : gone) {
+    const VelUnicodeString folder = LocalPath(MapFolderPath, FromUTF8(ProcessTag(machine, pid)));
+    std::vector<VelUnicodeString> left;
+    if (FAILED(VelListFiles(folder, left))) continue;
+    for (const VelUnicodeString& name : left) _VelDeleteFile(LocalPath(folder, name));
+  }
+  return S_OK;
 }
 
 HRESULT VelPDMDHMapDocumentServices::GetMapDocumentModificationStamp(const VelIPLMComponent_var& product,
@@ -302,7 +545,12 @@ HRESULT VelPDMDHMapDocumentServices::DetachMapDocument(const VelIPLMComponent_va
   VelIPLMDmtDocument_var document;
   const HRESULT found = FindMapDocument(product, document);
   if (FAILED(found) || document.Get() == nullptr) return found;
-  return VelPDMDHUtils::DetachDocumentFromProduct(product, document);
+  const HRESULT hr = VelPDMDHUtils::DetachDocumentFromProduct(product, document);
+  // This process made the product map-less itself: a new map from it starts
+  // from that state.
+  std::string productId;
+  if (SUCCEEDED(hr) && SUCCEEDED(PhysicalIdOf(product, productId))) readProducts_[productId] = std::string();
+  return hr;
 }
 
 HRESULT VelPDMDHMapDocumentServices::GetDocumentAttribute(const VelIPLMDmtDocument_var& document,

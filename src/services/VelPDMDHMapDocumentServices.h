@@ -19,6 +19,24 @@
 // returns an HRESULT (a value below 0 is a failure) and sets no message text.
 // Used from the host's command thread only; nothing here is guarded.
 //
+// Several users, each in a process of their own, work on one database; a
+// change of the map runs as "read the map, reserve it, change, save". So
+// that no process ever stores a map made from a state it did not read, the
+// instance remembers, for each map document (by physical id), the
+// modification stamp of the state whose text this process last read or
+// stored, and for each product read without a map document that it had
+// none. SaveMapDocument stores only over the remembered state.
+//
+// Local files. Every file that this process reads, writes or puts back is
+// its own, named for this machine and process, so that two processes that
+// share one scratch folder never read or store each other's bytes. With
+// <tag> = <machine>-<process id> (the machine name with every character
+// other than a letter, digit, ".", "_" or "-" made "_"):
+//   - the local map file of a document whose file is <name>:
+//       MapFolderPath\<name>.<tag>.local
+//   - the copy from which a new map document is made (the database takes the
+//     document's file name from it, so it keeps the plain name) in the
+//     process's own folder: MapFolderPath\<tag>\<name>
 // File names that the database gives are joined to MapFolderPath only when
 // they are plain file names (VelPDMDHIsPlainFileName): a stored document can
 // never make the library read or write outside the design map folder.
@@ -28,6 +46,13 @@
 #include "VelIPLMComponent.h"
 #include "VelIPLMDmtDocument.h"
 #include "VelUnicodeString.h"
+
+#include <map>
+#include <string>
+
+// The map document changed since this process read it (or this process never
+// read that state): nothing was stored; read the map again before saving.
+constexpr HRESULT VEL_E_PDMDH_MAP_CHANGED = static_cast<HRESULT>(0x80040210u);
 
 // True when name can be joined to a folder as one file inside it: not empty,
 // no slash, backslash or colon (a drive), and not "." or "..". The names of
@@ -39,51 +64,91 @@ class VelPDMDHMapDocumentServices {
  public:
   virtual ~VelPDMDHMapDocumentServices();
 
-  // The single instance, made on the first call: LocalMapFilePath empty and
-  // MapFolderPath taken from VelPDMDHUtils::GetDesignMapFilePath (which makes
-  // the folder). The scratch settings are read at that moment only.
+  // The single instance, made on the first call: LocalMapFilePath empty,
+  // nothing remembered, and MapFolderPath taken from
+  // VelPDMDHUtils::GetDesignMapFilePath (which makes the folder). The
+  // scratch settings are read at that moment only, and RemoveLeftoverFiles
+  // runs on the folder then.
   static VelPDMDHMapDocumentServices* GetMapDocumentServices();
 
   // The product's map document. E_FAIL for a null product, a product without
-  // a documented reference, a failed listing, or a match that gives no
-  // document. A product without documents, or whose documents all have
-  // other names, gives a success with document null.
+  // a documented reference, a failed listing, a document before the match
+  // whose file name cannot be read (it may be the map), or a match that
+  // gives no document. A product without documents, or whose documents all
+  // have other names, gives a success with document null.
   HRESULT FindMapDocument(const VelIPLMComponent_var& product, VelIPLMDmtDocument_var& document);
   // FindMapDocument succeeded and gave a document.
   bool HasMapDocument(const VelIPLMComponent_var& product);
 
-  // Copies the map file into MapFolderPath (LocalMapFilePath names the copy)
-  // and reads it into text; stamp = the document's modification stamp.
+  // Copies the map file into this process's local map file (LocalMapFilePath
+  // names it) and reads it into text; stamp = the modification stamp of the
+  // state copied, read with its bytes. That state is remembered as the one
+  // this process read.
   // S_OK for a null product (nothing touched); S_FALSE, text and stamp
-  // empty, for a product without a map document; E_FAIL when the file name
-  // cannot be had, is not a plain file name, or the copy fails (text
-  // unchanged, LocalMapFilePath empty); otherwise the read's result.
+  // empty, for a product without a map document (remembered as read with
+  // none); the look-up's failure (text and stamp unchanged); E_FAIL when the
+  // file name cannot be had, is not a plain file name, or the copy fails
+  // (text and stamp unchanged, LocalMapFilePath empty); otherwise the read's
+  // result: on its failure text and stamp are unchanged and nothing is
+  // remembered.
   HRESULT ReadMapDocument(const VelIPLMComponent_var& product, VelUnicodeString& text, VelUnicodeString& stamp);
-  // Writes text into a new file "ConceptMap_" + unique name + ".txt" in
-  // MapFolderPath, makes a document of it, attaches it to product (saved) and
-  // reads its stamp; the local file is then deleted (LocalMapFilePath names
-  // it). A failed write returns its failure before any PLM call; a failed
-  // creation returns its result with the local file left. document receives
-  // the new document whenever one was made.
+  // Makes the product's first map document: writes text into the local map
+  // file of "ConceptMap_" + unique name + ".txt" and into the process's own
+  // copy of that name, makes a document of the copy, attaches it to product
+  // (saved), and looks the product's map up again. Both local files are
+  // deleted on every way out; LocalMapFilePath names the local map file when
+  // a document was made.
+  // S_OK with stamp = the new document's stamp (remembered as this process's
+  // state) only when the product's map document is then the one made. A
+  // failed write returns its failure before any PLM call; a failed creation
+  // returns its result. When the attach or the look-up after it fails, or the
+  // product's first map document is another one (another process made its
+  // map at the same time), the document made is detached again, so one
+  // product never keeps two map documents: the failure, or
+  // VEL_E_PDMDH_MAP_CHANGED. stamp is unchanged on every failure; document
+  // receives the new document whenever one was made.
   HRESULT CreateMapDocument(const VelIPLMComponent_var& product, VelUnicodeString text,
                             VelIPLMDmtDocument_var& document, VelUnicodeString& stamp);
   // Reserves the map document for the current user and copies its file into
-  // MapFolderPath (LocalMapFilePath). S_OK for a null product; the success
-  // of FindMapDocument for a product without a map document; S_OK when the
-  // document ends up reserved (one already reserved is not fetched again);
-  // E_FAIL otherwise, also for a file name that is not a plain file name
-  // (refused before the reservation is taken).
+  // the local map file (LocalMapFilePath). Nothing is remembered: the text
+  // fetched is not handed to the caller, so a save still starts from the
+  // state the caller read. S_OK for a null product; the success of
+  // FindMapDocument for a product without a map document; S_OK when the
+  // document is reserved by the current user (one that was already, and
+  // whose local map file this object last wrote, is not fetched again);
+  // VEL_E_PLM_RESERVED_BY_OTHER when another user holds it; E_FAIL
+  // otherwise, also for a file name that is not a plain file name (refused
+  // before the reservation is taken).
   HRESULT CheckOutMapDocument(const VelIPLMComponent_var& product);
-  // Puts the file at LocalMapFilePath back into a reserved document, gives
-  // the reservation up and saves the document. E_FAIL for a null document;
-  // else the failure of the attribute read or of the put-back, or the
-  // result of the final save.
+  // Puts the file at LocalMapFilePath back into document and gives the
+  // reservation up, in one step: the put-back's result is the result. Only
+  // this object's local map file of that very document goes back (the one
+  // that its last read, check-out or save of the document wrote, while
+  // LocalMapFilePath still names it): E_FAIL, nothing stored, for a null
+  // document or any other file. Nothing is remembered: the next
+  // SaveMapDocument of the document needs a new ReadMapDocument.
   HRESULT CheckInMapDocument(const VelIPLMDmtDocument_var& document);
-  // Stores text as the product's map: creates the document when there is
-  // none (CreateMapDocument), else reserves it as CheckOutMapDocument does,
-  // writes text into LocalMapFilePath and checks it in; stamp = the new
-  // modification stamp. S_OK for a null product (nothing written); E_FAIL
-  // when the document does not end up reserved (nothing written).
+  // Stores text as the product's map; stamp = the new modification stamp.
+  // Without a map document it creates one (CreateMapDocument). Else it
+  // reserves the document, fetching it into the local map file, and stores
+  // text only when the state under the reservation is the one this process
+  // remembers: text is written into the local map file (LocalMapFilePath)
+  // and put back with the reservation given up in the same step.
+  // S_OK only when text is stored (the new state is remembered). S_OK for a
+  // null product (nothing written). Otherwise nothing is stored and stamp is
+  // unchanged:
+  //   the look-up's failure (nothing created);
+  //   VEL_E_PDMDH_MAP_CHANGED when the document's state is not the one this
+  //     process read or stored (also when it never read that document, or,
+  //     for a product without a map document now, when it read one for the
+  //     product);
+  //   VEL_E_PLM_RESERVED_BY_OTHER when another user holds the document;
+  //   E_FAIL for a file name that is not a plain file name (refused before
+  //     the reservation) or a failed reservation;
+  //   the failure of the reserved-by read, of the local write or of the
+  //     put-back.
+  // A reservation that the call took is given back on each failure after
+  // it; one the current user held before (CheckOutMapDocument) stays.
   HRESULT SaveMapDocument(const VelIPLMComponent_var& product, const VelUnicodeString& text,
                           VelUnicodeString& stamp);
   // The modification stamp of the product's map document. E_FAIL for a null
@@ -100,7 +165,9 @@ class VelPDMDHMapDocumentServices {
   HRESULT AttachMapDocument(const VelIPLMComponent_var& source, const VelIPLMComponent_var& target, bool save);
   // Detaches the product's map document from it. The look-up's failure, its
   // success when there is no map document, else the result of
-  // VelPDMDHUtils::DetachDocumentFromProduct.
+  // VelPDMDHUtils::DetachDocumentFromProduct. After a success the product
+  // counts as read with no map document, so this process may make it a new
+  // one.
   HRESULT DetachMapDocument(const VelIPLMComponent_var& product);
   // value = the document's attribute name (empty when the read fails or
   // gives nothing). Returns the read's result.
@@ -110,9 +177,18 @@ class VelPDMDHMapDocumentServices {
   // document without a knowledge view; else the attribute read's result.
   HRESULT GetModificationStamp(const VelIPLMDmtDocument_var& document, VelUnicodeString& stamp);
 
+  // Removes from MapFolderPath what processes of this machine that no longer
+  // run (VelIsProcessRunning) left behind: their local map files, the files
+  // in their own folders, and the foundation's temporary files
+  // ("<target>.~<pid>-<n>.tmp") of a local map file of this machine. Never a
+  // file of a running process, of another machine, or of any other name.
+  // S_OK; E_FAIL when the folder cannot be listed (nothing removed). A file
+  // that cannot be removed is left.
+  HRESULT RemoveLeftoverFiles();
+
   // The scratch folder of map files, fixed when the instance is made.
   VelUnicodeString MapFolderPath;
-  // The full local path of the map file last copied out, reserved or
+  // The full path of the local map file last copied out, reserved or
   // created; empty at first. ReadMapDocument, CheckOutMapDocument,
   // SaveMapDocument and CreateMapDocument write it; CheckInMapDocument and
   // SaveMapDocument read it. A new process starts with it empty.
@@ -123,7 +199,30 @@ class VelPDMDHMapDocumentServices {
   VelPDMDHMapDocumentServices(const VelPDMDHMapDocumentServices&) = delete;
   VelPDMDHMapDocumentServices& operator=(const VelPDMDHMapDocumentServices&) = delete;
 
-  // The reservation of CheckOutMapDocument's step for a free document: the
-  // checked file name joined to MapFolderPath, reserved and fetched there.
-  HRESULT ReserveAndFetch(const VelIPLMDmtDocument_var& document);
+  // documentId = document's physical id; path = this process's local map
+  // file of it, from its file name. E_FAIL, LocalMapFilePath emptied, when
+  // the id or the name cannot be had or the name is not a plain file name.
+  HRESULT LocalMapFileOf(const VelIPLMDmtDocument_var& document, std::string& documentId, VelUnicodeString& path);
+  // held = the current user holds document's reservation. The reserved-by
+  // read's result, else that of the login read (held false on failure).
+  HRESULT IsHeldByCurrentUser(const VelIPLMDmtDocument_var& document, bool& held);
+  // LocalMapFilePath = path, now holding documentId's file (empty: none).
+  void SetLocalMapFile(const VelUnicodeString& path, const std::string& documentId);
+  // The check-in, with stored = the stamp of the state stored.
+  HRESULT PutBackAndRelease(const VelIPLMDmtDocument_var& document, VelUnicodeString& stored);
+  // The rest of SaveMapDocument for a product with a map document.
+  HRESULT StoreOverReadState(const VelIPLMDmtDocument_var& document, const VelUnicodeString& text,
+                             VelUnicodeString& stamp);
+
+  // <machine>-<process id>, fixed when the instance is made.
+  std::string processTag_;
+  // Map document id -> stamp of the state this process last read or stored.
+  std::map<std::string, std::string> readStates_;
+  // Product id -> id of the map document it had when this process last read
+  // it (empty: it had none).
+  std::map<std::string, std::string> readProducts_;
+  // The document whose file LocalMapFilePath holds, and the path as this
+  // object set it: a check-in puts back nothing else.
+  std::string localMapDocument_;
+  VelUnicodeString localMapFile_;
 };

@@ -8,7 +8,14 @@
 // to a folder of its own for the whole binary and put back right after (so
 // the other tests of the binary see the settings they set), whatever test
 // runs first. Each test then starts from an empty design map folder and an
-// empty LocalMapFilePath, the state of a new process.
+// empty LocalMapFilePath, the state of a new process (the stamps the
+// instance remembers are of documents of earlier tests' databases, which no
+// test sees again).
+//
+// Another user takes turns in one of two ways: as another login of this
+// process (the session's current user switched), for what the services do
+// for a user; or straight through the database, for what another process
+// does, since the services remember what this process read.
 #include "AuthoringSessionFixture.h"
 #include "FolderEntries.h"
 #include "ScopedEnv.h"
@@ -24,10 +31,15 @@
 #include "VelPDMDHUtils.h"
 #include "VelPLMFixture.h"
 #include "VelPLMStoreTypes.h"
+#include "VelProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +51,10 @@ namespace fs = std::filesystem;
 // The failure armed in host services: one that no step makes itself, so a
 // result equal to it was passed through unchanged.
 constexpr HRESULT kArmed = E_NOTIMPL;
+
+// A process id that no process can have (above the largest the system
+// gives): a process that no longer runs.
+constexpr int kGonePid = 99999999;
 
 // The scratch root of the whole binary; the design map folder is its
 // "DesignMap" folder.
@@ -129,6 +145,40 @@ class MapDocumentServicesTest : public AuthoringSessionTest {
   static VelUnicodeString LocalPathOf(const std::string& fileName) {
     return Services().MapFolderPath + VelUnicodeString("\\") + U(fileName);
   }
+
+  // <machine>-<pid> of a process of this machine, as local file names carry
+  // it (the machine name with anything but letters, digits, ".", "_" and
+  // "-" made "_").
+  static std::string Tag(int pid = VelGetProcessId()) {
+    std::string machine = VelGetMachineName();
+    for (char& c : machine) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') c = '_';
+    }
+    return machine + "-" + std::to_string(pid);
+  }
+  // The name of the local map file of the document file fileName.
+  static std::string LocalName(const std::string& fileName, int pid = VelGetProcessId()) {
+    return fileName + "." + Tag(pid) + ".local";
+  }
+
+  // Reads the product's map as the caller of a change does first (result
+  // read: S_FALSE for a product without a map); its stamp.
+  static VelUnicodeString ReadMap(const std::string& product, HRESULT read = S_OK) {
+    VelUnicodeString text, stamp;
+    EXPECT_EQ(Services().ReadMapDocument(Component(product), text, stamp), read);
+    return stamp;
+  }
+
+  // A save of another process: its user reserves, puts bytes back and gives
+  // the reservation up, straight through the database.
+  static void OtherProcessSaves(const std::string& map, const std::string& bytes,
+                                const std::string& user = "grace") {
+    std::string stamp;
+    ASSERT_EQ(Store().Reserve(map, user), S_OK);
+    ASSERT_EQ(Store().PutBack(map, user, bytes, true, stamp), S_OK);
+  }
+
+  static void SwitchUser(const std::string& login) { ASSERT_EQ(Session().SetCurrentUser(login), S_OK); }
 };
 
 TEST(MapDocumentPlainFileName, OnlyANameWithoutFolderDriveOrDotsIsPlain) {
@@ -184,16 +234,22 @@ TEST_F(MapDocumentServicesTest, TheFirstDocumentWhoseFileNameHoldsThePrefixIsThe
   }
 }
 
-TEST_F(MapDocumentServicesTest, FindingFailsForANullProductAndAFailedListing) {
+TEST_F(MapDocumentServicesTest, FindingFailsForANullProductAFailedListingOrAnUnreadableName) {
   VelIPLMDmtDocument_var document;
   EXPECT_EQ(Services().FindMapDocument(VelIPLMComponent_var(), document), E_FAIL);
   EXPECT_FALSE(Services().HasMapDocument(VelIPLMComponent_var()));
 
   const std::string product = MakeProduct("listing");
+  MakeDocument("notes.txt", "x", product);
   MakeDocument("ConceptMap_1.txt", "{}", product);
-  VelPLMFaults::Arm(VelPLMFaultPoint::ListDocuments, E_FAIL);
-  EXPECT_EQ(Services().FindMapDocument(Component(product), document), E_FAIL);
-  EXPECT_EQ(document.Get(), nullptr);
+  // The name of "notes.txt" cannot be read: it might have been the map.
+  for (VelPLMFaultPoint service : {VelPLMFaultPoint::ListDocuments, VelPLMFaultPoint::GetFileName}) {
+    SCOPED_TRACE(VelPLMFaults::Name(service));
+    VelPLMFaults::Arm(service, kArmed);
+    EXPECT_EQ(Services().FindMapDocument(Component(product), document), E_FAIL);
+    EXPECT_EQ(document.Get(), nullptr);
+    VelPLMFaults::Clear();
+  }
 }
 
 // ---- Reading ----------------------------------------------------------------
@@ -208,9 +264,17 @@ TEST_F(MapDocumentServicesTest, ReadingCopiesTheFileIntoTheMapFolderAndReadsIt) 
   EXPECT_EQ(text.ToUTF8(), "{\"settings\":{\"path\":\"\u00e9\"}}");
   EXPECT_EQ(stamp, StampOf(map));
   EXPECT_FALSE(stamp.IsEmpty());
-  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_5.txt"));
-  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
+  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_5.txt")));
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{LocalName("ConceptMap_5.txt")});
   EXPECT_EQ(Holder(map), "");
+}
+
+TEST_F(MapDocumentServicesTest, ReadingAnEmptyMapGivesTheEmptyText) {
+  const std::string product = MakeProduct("empty");
+  MakeDocument("ConceptMap_5.txt", "", product);
+  VelUnicodeString text("the last product's map"), stamp;
+  EXPECT_EQ(Services().ReadMapDocument(Component(product), text, stamp), S_OK);
+  EXPECT_EQ(text, VelUnicodeString());
 }
 
 TEST_F(MapDocumentServicesTest, ReadingAProductWithoutMapGivesSFalseAndEmptyTexts) {
@@ -229,18 +293,27 @@ TEST_F(MapDocumentServicesTest, ReadingAProductWithoutMapGivesSFalseAndEmptyText
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
 }
 
-TEST_F(MapDocumentServicesTest, AFailedCopyOrFileNameGivesEFailWithNoLocalPath) {
+TEST_F(MapDocumentServicesTest, AFailedLookUpCopyOrFileNameGivesEFailAndLeavesTheTexts) {
   const std::string product = MakeProduct("copy");
   MakeDocument("ConceptMap_5.txt", "{}", product);
-  for (VelPLMFaultPoint service : {VelPLMFaultPoint::CopyFileTo, VelPLMFaultPoint::GetFileName}) {
-    SCOPED_TRACE(VelPLMFaults::Name(service));
+  const struct {
+    VelPLMFaultPoint service;
+    int skip;           // FindMapDocument asks for file names too
+    const char* local;  // LocalMapFilePath afterwards
+  } cases[] = {
+      {VelPLMFaultPoint::ListDocuments, 0, "stale"},  // a failed look-up is no "no map"
+      {VelPLMFaultPoint::CopyFileTo, 0, ""},
+      {VelPLMFaultPoint::GetFileName, 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
     Services().LocalMapFilePath = "stale";
-    // FindMapDocument asks for file names too: fail the second call only.
-    VelPLMFaults::Arm(service, E_FAIL, 1, service == VelPLMFaultPoint::GetFileName ? 1 : 0);
-    VelUnicodeString text("kept"), stamp;
+    VelPLMFaults::Arm(c.service, kArmed, 1, c.skip);
+    VelUnicodeString text("kept"), stamp("kept");
     EXPECT_EQ(Services().ReadMapDocument(Component(product), text, stamp), E_FAIL);
     EXPECT_EQ(text, VelUnicodeString("kept"));
-    EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
+    EXPECT_EQ(stamp, VelUnicodeString("kept"));
+    EXPECT_EQ(Services().LocalMapFilePath, U(c.local));
     VelPLMFaults::Clear();
   }
   EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
@@ -324,13 +397,16 @@ TEST_F(MapDocumentServicesTest, SavingWithoutMapDocumentCreatesOneNamedFromAUniq
     EXPECT_EQ(Attribute(map, VelCkePLMDefinitions::Attribute_V_Name), unique);
     EXPECT_EQ(Attribute(map, "V_DocumentName"), unique);
     EXPECT_EQ(Attribute(map, "V_DocType"), "1");
-    EXPECT_EQ(U(Attribute(map, "V_PrimaryFileName")), LocalPathOf(unique + ".txt"));
+    // Made from the copy in the process's own folder, which keeps the name.
+    EXPECT_EQ(U(Attribute(map, "V_PrimaryFileName")), LocalPathOf(Tag()) + "\\" + U(unique + ".txt"));
     EXPECT_EQ(U(Attribute(map, "V_description")),
               VelMsgCatalog::BuildMessage("VelPLMNexavo", "ConceptMapFileDescription"));
     EXPECT_FALSE(Attribute(map, "V_description").empty());
-    // The local file is gone; LocalMapFilePath still names it.
-    EXPECT_FALSE(fs::exists(MapFolder() + "/" + unique + ".txt"));
-    EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(unique + ".txt"));
+    // Both local files are gone; LocalMapFilePath still names the local map
+    // file.
+    EXPECT_FALSE(fs::exists(MapFolder() + "/" + LocalName(unique + ".txt")));
+    EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
+    EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName(unique + ".txt")));
 
     // Reading it back.
     VelUnicodeString text, readStamp;
@@ -343,7 +419,7 @@ TEST_F(MapDocumentServicesTest, SavingWithoutMapDocumentCreatesOneNamedFromAUniq
 TEST_F(MapDocumentServicesTest, SavingAFreeMapReservesWritesPutsBackAndFreesIt) {
   const std::string product = MakeProduct("save");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
-  const VelUnicodeString before = StampOf(map);
+  const VelUnicodeString before = ReadMap(product);
 
   VelUnicodeString stamp;
   EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), S_OK);
@@ -352,19 +428,49 @@ TEST_F(MapDocumentServicesTest, SavingAFreeMapReservesWritesPutsBackAndFreesIt) 
   EXPECT_EQ(Attribute(map, "V_CheckedOutUser"), "");
   EXPECT_EQ(stamp, StampOf(map));
   EXPECT_NE(stamp, before);
-  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_5.txt"));
+  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_5.txt")));
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{map});
+
+  // An empty map is stored too.
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "", stamp), S_OK);
+  EXPECT_EQ(StoredBytes(map), "");
+}
+
+TEST_F(MapDocumentServicesTest, WhatThisProcessReadOrStoredIsWhatItMaySaveOver) {
+  const std::string product = MakeProduct("remembered");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"v\":0}", product);
+  VelUnicodeString stamp;
+  ReadMap(product);
+  // Its own saves: each stored state is the next one to save over.
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"v\":1}", stamp), S_OK);
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"v\":2}", stamp), S_OK);
+  EXPECT_EQ(StoredBytes(map), "{\"v\":2}");
+
+  // A map it made.
+  const std::string made = MakeProduct("remembered-made");
+  ASSERT_EQ(Services().SaveMapDocument(Component(made), "{\"m\":1}", stamp), S_OK);
+  EXPECT_EQ(Services().SaveMapDocument(Component(made), "{\"m\":2}", stamp), S_OK);
+  EXPECT_EQ(StoredBytes(DocumentsOf(made).front()), "{\"m\":2}");
+
+  // A map it took off the product itself: the next save makes a new one.
+  ASSERT_EQ(Services().DetachMapDocument(Component(product)), S_OK);
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"v\":3}", stamp), S_OK);
+  const std::vector<std::string> documents = DocumentsOf(product);
+  ASSERT_EQ(documents.size(), 1u);
+  EXPECT_NE(documents.front(), map);
+  EXPECT_EQ(StoredBytes(documents.front()), "{\"v\":3}");
 }
 
 TEST_F(MapDocumentServicesTest, ACheckOutThenASaveInOneCommandUseTheFetchedFile) {
   const std::string product = MakeProduct("checkout");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
+  ReadMap(product);
 
   EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
   EXPECT_EQ(Holder(map), "ada");
   EXPECT_EQ(Attribute(map, "V_IsCheckedOut"), "TRUE");
-  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_5.txt"));
-  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_5.txt"});
+  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_5.txt")));
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{LocalName("ConceptMap_5.txt")});
 
   // Checked out already: not fetched again, the path stays.
   EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
@@ -381,6 +487,7 @@ TEST_F(MapDocumentServicesTest, ACheckOutThenASaveInOneCommandUseTheFetchedFile)
 TEST_F(MapDocumentServicesTest, AFailedLocalWriteIsTheSavesResultAndPutsNothingBack) {
   const std::string product = MakeProduct("unwritable");
   const std::string map = MakeDocument("ConceptMap_6.txt", "{\"old\":1}", product);
+  ReadMap(product);
   ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
   const VelUnicodeString before = StampOf(map);
 
@@ -394,7 +501,7 @@ TEST_F(MapDocumentServicesTest, AFailedLocalWriteIsTheSavesResultAndPutsNothingB
   EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), E_FAIL);
   EXPECT_EQ(StoredBytes(map), "{\"old\":1}");
   EXPECT_EQ(StampOf(map), before);
-  EXPECT_EQ(Holder(map), "ada");  // still reserved: the save can be tried again
+  EXPECT_EQ(Holder(map), "ada");  // the check-out's reservation stays: the save can be tried again
   EXPECT_EQ(stamp, VelUnicodeString("untouched"));
 }
 
@@ -413,47 +520,70 @@ TEST_F(MapDocumentServicesTest, CheckOutOfNothingSucceedsWithoutDoingAnything) {
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
 }
 
-TEST_F(MapDocumentServicesTest, FailuresOfTheReservationAreReported) {
+TEST_F(MapDocumentServicesTest, AFailingStepOfASaveLeavesTheStoredMapAndNoReservation) {
   const std::string product = MakeProduct("faults");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
+  ReadMap(product);
+  const VelUnicodeString before = StampOf(map);
   const struct {
     VelPLMFaultPoint service;
-    int skip;
     HRESULT checkOut;  // CheckOutMapDocument's result
     HRESULT save;      // SaveMapDocument's result
   } cases[] = {
-      {VelPLMFaultPoint::ReserveAndCopyFileTo, 0, E_FAIL, E_FAIL},
-      {VelPLMFaultPoint::GetAttributeValues, 0, E_FAIL, kArmed},  // the first read: returned as is by the save
-      {VelPLMFaultPoint::GetAttributeValues, 1, E_FAIL, E_FAIL},  // the read after the reservation
+      {VelPLMFaultPoint::ReserveAndCopyFileTo, E_FAIL, E_FAIL},
+      {VelPLMFaultPoint::GetAttributeValues, E_FAIL, kArmed},  // the reserved-by read: returned as is by the save
+      {VelPLMFaultPoint::PutBackFileFrom, S_OK, kArmed},       // after the reservation: given back
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(VelPLMFaults::Name(c.service)) + " after " + std::to_string(c.skip));
-    VelPLMFaults::Arm(c.service, kArmed, 1, c.skip);
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
+    VelPLMFaults::Arm(c.service, kArmed);
     EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), c.checkOut);
     VelPLMFaults::Clear();
     Store().Release(map, "ada");
 
-    VelPLMFaults::Arm(c.service, kArmed, 1, c.skip);
+    VelPLMFaults::Arm(c.service, kArmed);
     VelUnicodeString stamp("kept");
     EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), c.save);
+    VelPLMFaults::Clear();
     EXPECT_EQ(stamp, VelUnicodeString("kept"));
     EXPECT_EQ(StoredBytes(map), "{\"old\":1}");
-    VelPLMFaults::Clear();
-    Store().Release(map, "ada");
+    EXPECT_EQ(StampOf(map), before);
+    EXPECT_EQ(Holder(map), "");
   }
+  // Nothing was stored, so the state read is still the one to save over.
+  VelUnicodeString stamp;
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), S_OK);
 }
 
-TEST_F(MapDocumentServicesTest, AFailedFinalSaveIsTheSavesResult) {
-  const std::string product = MakeProduct("final");
-  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
-  VelPLMFaults::Arm(VelPLMFaultPoint::SaveDocument, E_FAIL);
-  VelUnicodeString stamp("kept");
-  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), E_FAIL);
-  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+TEST_F(MapDocumentServicesTest, ACheckInPutsBackOnlyThisObjectsCopyOfThatDocument) {
+  // Two products whose maps have one file name share one local map file.
+  const std::string first = MakeProduct("check-in-1");
+  const std::string second = MakeProduct("check-in-2");
+  const std::string firstMap = MakeDocument("ConceptMap_5.txt", "{\"first\":1}", first);
+  MakeDocument("ConceptMap_5.txt", "{\"second\":1}", second);
+  ReadMap(first);
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(first)), S_OK);
+  ReadMap(second);  // the local file now holds the second map
+
+  EXPECT_EQ(Services().CheckInMapDocument(Document(firstMap)), E_FAIL);
+  EXPECT_EQ(StoredBytes(firstMap), "{\"first\":1}");
+  EXPECT_EQ(Holder(firstMap), "ada");
+
+  // A check-out of a map held already fetches it again when the local file
+  // is not its own.
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(first)), S_OK);
+  const VelUnicodeString path = Services().LocalMapFilePath;
+  Services().LocalMapFilePath = LocalPathOf("elsewhere.txt");
+  EXPECT_EQ(Services().CheckInMapDocument(Document(firstMap)), E_FAIL);  // a path set from outside
+  Services().LocalMapFilePath = path;
+  EXPECT_EQ(Services().CheckInMapDocument(Document(firstMap)), S_OK);
+  EXPECT_EQ(StoredBytes(firstMap), "{\"first\":1}");
+  EXPECT_EQ(Holder(firstMap), "");
+
   EXPECT_EQ(Services().CheckInMapDocument(VelIPLMDmtDocument_var()), E_FAIL);
 }
 
-TEST_F(MapDocumentServicesTest, AFailedCreationLeavesTheLocalFileAndNoDocument) {
+TEST_F(MapDocumentServicesTest, AFailedCreationLeavesNoFileAndNoDocument) {
   const std::string product = MakeProduct("creation");
   VelPLMFaults::Arm(VelPLMFaultPoint::CreatePLMDmtDocumentFromFile, E_FAIL);
   VelIPLMDmtDocument_var document;
@@ -462,22 +592,38 @@ TEST_F(MapDocumentServicesTest, AFailedCreationLeavesTheLocalFileAndNoDocument) 
   EXPECT_EQ(document.Get(), nullptr);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{"ConceptMap_992800.txt"});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{Tag()});
+  EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
   EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
 }
 
-TEST_F(MapDocumentServicesTest, AFailedAttachAfterCreationHandsTheDocumentOutAndDeletesTheFile) {
-  const std::string product = MakeProduct("attach-fails");
-  VelPLMFaults::Arm(VelPLMFaultPoint::AttachDocument, E_FAIL);
-  VelIPLMDmtDocument_var document;
-  VelUnicodeString stamp("kept");
-  EXPECT_EQ(Services().CreateMapDocument(Component(product), "{\"a\":1}", document, stamp), E_FAIL);
-  ASSERT_NE(document.Get(), nullptr);
-  EXPECT_EQ(StoredBytes(IdOf(document.Get())), "{\"a\":1}");
-  EXPECT_EQ(stamp, VelUnicodeString("kept"));
-  EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
-  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf("ConceptMap_992800.txt"));
+TEST_F(MapDocumentServicesTest, AFailureAfterTheCreationTakesTheNewDocumentOffTheProduct) {
+  const struct {
+    VelPLMFaultPoint service;
+    HRESULT result;
+  } cases[] = {
+      {VelPLMFaultPoint::AttachDocument, kArmed},
+      {VelPLMFaultPoint::Save, kArmed},           // the attach's save: the link was made
+      {VelPLMFaultPoint::ListDocuments, E_FAIL},  // the look-up after the attach
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
+    const std::string product = MakeProduct("after-creation-" + std::to_string(n++));
+    VelPLMFaults::Arm(c.service, kArmed);
+    VelIPLMDmtDocument_var document;
+    VelUnicodeString stamp("kept");
+    EXPECT_EQ(Services().CreateMapDocument(Component(product), "{\"a\":1}", document, stamp), c.result);
+    VelPLMFaults::Clear();
+    ASSERT_NE(document.Get(), nullptr);
+    EXPECT_EQ(StoredBytes(IdOf(document.Get())), "{\"a\":1}");
+    EXPECT_EQ(Holder(IdOf(document.Get())), "");
+    EXPECT_EQ(stamp, VelUnicodeString("kept"));
+    EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{Tag()});
+    EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
+    EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_992800.txt")));
+  }
 }
 
 // ---- A map held by another user ---------------------------------------------
@@ -485,8 +631,7 @@ TEST_F(MapDocumentServicesTest, AFailedAttachAfterCreationHandsTheDocumentOutAnd
 TEST_F(MapDocumentServicesTest, AMapHeldByAnotherUserIsReportedAndNotChangedBySaving) {
   const std::string product = MakeProduct("held");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"bob's\":1}", product);
-  VelUnicodeString text, readStamp;
-  ASSERT_EQ(Services().ReadMapDocument(Component(product), text, readStamp), S_OK);
+  ReadMap(product);
   ASSERT_EQ(Store().Reserve(map, "bob"), S_OK);
   const VelUnicodeString before = StampOf(map);
 
@@ -497,11 +642,10 @@ TEST_F(MapDocumentServicesTest, AMapHeldByAnotherUserIsReportedAndNotChangedBySa
   EXPECT_EQ(VelPDMDHUtils::IsDesignedMapLockedByOther(Component(product), locked), S_OK);
   EXPECT_TRUE(locked);
 
-  // It reads "TRUE": the check-out succeeds without fetching.
-  EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+  EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), VEL_E_PLM_RESERVED_BY_OTHER);
 
   VelUnicodeString stamp("kept");
-  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada's\":1}", stamp), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada's\":1}", stamp), VEL_E_PLM_RESERVED_BY_OTHER);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
   EXPECT_EQ(StoredBytes(map), "{\"bob's\":1}");
   EXPECT_EQ(Holder(map), "bob");
@@ -534,6 +678,258 @@ TEST_F(MapDocumentServicesTest, LockedByOtherIsTrueOnlyForAnotherUsersReservatio
   locked = true;
   EXPECT_EQ(Services().IsMapDocumentLockedByOther(VelIPLMComponent_var(), locked), E_FAIL);
   EXPECT_FALSE(locked);
+}
+
+// ---- Several users on one map -----------------------------------------------
+
+TEST_F(MapDocumentServicesTest, AStaleSaveStoresNothingAndSaysTheMapChanged) {
+  // Fault guarded against: a second user's check-out answered S_OK without a
+  // reservation, and its save of the text it had read stored over the first
+  // user's newer map with S_OK.
+  const std::string product = MakeProduct("stale");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"v\":1}", product);
+  ReadMap(product);
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+
+  // grace's turn while ada holds the map.
+  SwitchUser("grace");
+  EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), VEL_E_PLM_RESERVED_BY_OTHER);
+  VelUnicodeString stamp("kept");
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"grace\":1}", stamp), VEL_E_PLM_RESERVED_BY_OTHER);
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+  EXPECT_EQ(Holder(map), "ada");
+  SwitchUser("ada");
+  ASSERT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":2}", stamp), S_OK);
+
+  // grace's process, which read the map before, saves; ada's text is now
+  // stale.
+  OtherProcessSaves(map, "{\"grace\":3}");
+  const VelUnicodeString graces = StampOf(map);
+  stamp = "kept";
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":4}", stamp), VEL_E_PDMDH_MAP_CHANGED);
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+  EXPECT_EQ(StoredBytes(map), "{\"grace\":3}");
+  EXPECT_EQ(StampOf(map), graces);
+  EXPECT_EQ(Holder(map), "");
+
+  // Brought up to date, ada's save goes through.
+  VelUnicodeString text;
+  ASSERT_EQ(Services().ReadMapDocument(Component(product), text, stamp), S_OK);
+  EXPECT_EQ(text, VelUnicodeString("{\"grace\":3}"));
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":5}", stamp), S_OK);
+  EXPECT_EQ(StoredBytes(map), "{\"ada\":5}");
+}
+
+TEST_F(MapDocumentServicesTest, ASaveNeverReplacesAStateThisProcessDidNotStartFrom) {
+  // Fault guarded against: a save stored over whatever the map was, read or
+  // not, and reported S_OK.
+  enum class Before { Nothing, ReadThenOtherSaves, ReadThenOtherCheckOutSave, ReadNoMapThenOtherMakesIt,
+                      ReadThenOtherRemovesIt };
+  const struct {
+    const char* label;
+    Before before;
+    const char* holder;  // the reservation afterwards
+  } cases[] = {
+      {"never read", Before::Nothing, ""},
+      {"another process saved since the read", Before::ReadThenOtherSaves, ""},
+      {"checked out after another process saved", Before::ReadThenOtherCheckOutSave, "ada"},
+      {"read with no map, another process made it", Before::ReadNoMapThenOtherMakesIt, ""},
+      {"another user took the map off the product", Before::ReadThenOtherRemovesIt, ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string product = MakeProduct("not-read-" + std::to_string(n++));
+    std::string map;
+    if (c.before == Before::ReadNoMapThenOtherMakesIt) {
+      EXPECT_EQ(ReadMap(product, S_FALSE), VelUnicodeString());
+      map = MakeDocument("ConceptMap_7.txt", "{\"other\":1}", product);
+    } else {
+      map = MakeDocument("ConceptMap_7.txt", "{\"other\":1}", product);
+      if (c.before != Before::Nothing) ReadMap(product);
+      if (c.before == Before::ReadThenOtherSaves || c.before == Before::ReadThenOtherCheckOutSave) {
+        OtherProcessSaves(map, "{\"other\":1}");
+      }
+      if (c.before == Before::ReadThenOtherCheckOutSave) {
+        ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+      }
+      if (c.before == Before::ReadThenOtherRemovesIt) {
+        ASSERT_EQ(Store().DetachDocument(product, map), S_OK);
+      }
+    }
+    const std::vector<std::string> documents = DocumentsOf(product);
+    const VelUnicodeString before = StampOf(map);
+
+    VelUnicodeString stamp("kept");
+    EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":1}", stamp), VEL_E_PDMDH_MAP_CHANGED);
+    EXPECT_EQ(stamp, VelUnicodeString("kept"));
+    EXPECT_EQ(StoredBytes(map), "{\"other\":1}");
+    EXPECT_EQ(StampOf(map), before);
+    EXPECT_EQ(Holder(map), c.holder);
+    EXPECT_EQ(DocumentsOf(product), documents);  // nothing made
+    Store().Release(map, "ada");
+  }
+}
+
+TEST_F(MapDocumentServicesTest, ProcessesSharingAScratchFolderNeverUseEachOthersLocalFiles) {
+  // Fault guarded against: two processes on one scratch folder used one
+  // local map file, so a refused save left its text there and the other
+  // process's check-in stored it with S_OK.
+  const std::string product = MakeProduct("shared");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"stored\":1}", product);
+  ReadMap(product);
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+
+  // grace's process writes its text where its refused save leaves it: its
+  // own local map file (and, for the old shared name, the plain one).
+  const int grace = VelGetProcessId() + 1;
+  const std::string graces = "{\"grace\":1}";
+  for (const std::string& name : {LocalName("ConceptMap_5.txt", grace), std::string("ConceptMap_5.txt")}) {
+    std::ofstream(MapFolder() + "/" + name) << graces;
+  }
+
+  EXPECT_EQ(Services().CheckInMapDocument(Document(map)), S_OK);
+  EXPECT_EQ(StoredBytes(map), "{\"stored\":1}");
+  VelUnicodeString text, stamp;
+  ASSERT_EQ(Services().ReadMapDocument(Component(product), text, stamp), S_OK);
+  EXPECT_EQ(text, VelUnicodeString("{\"stored\":1}"));
+  ASSERT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":2}", stamp), S_OK);
+  EXPECT_EQ(StoredBytes(map), "{\"ada\":2}");
+
+  // Two processes making maps in the same second: grace's copies have the
+  // same document file name and stay hers.
+  const std::string unique = "ConceptMap_992800.txt";
+  fs::create_directories(MapFolder() + "/" + Tag(grace));
+  std::ofstream(MapFolder() + "/" + Tag(grace) + "/" + unique) << graces;
+  std::ofstream(MapFolder() + "/" + LocalName(unique, grace)) << graces;
+  const std::string fresh = MakeProduct("shared-new");
+  ASSERT_EQ(Services().SaveMapDocument(Component(fresh), "{\"ada\":1}", stamp), S_OK);
+  EXPECT_EQ(StoredName(DocumentsOf(fresh).front()), unique);
+  EXPECT_EQ(StoredBytes(DocumentsOf(fresh).front()), "{\"ada\":1}");
+
+  // Nothing of grace's was read, written or removed.
+  std::vector<std::string> entries{"ConceptMap_5.txt", LocalName("ConceptMap_5.txt", grace),
+                                   LocalName("ConceptMap_5.txt"), LocalName(unique, grace), Tag(grace), Tag()};
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(FolderEntries(MapFolder()), entries);
+  for (const std::string& name : {LocalName("ConceptMap_5.txt", grace), std::string("ConceptMap_5.txt"),
+                                  Tag(grace) + "/" + unique, LocalName(unique, grace)}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(MapFolder() + "/" + name);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), graces);
+  }
+}
+
+TEST_F(MapDocumentServicesTest, AStoredMapIsReportedStoredWithThePutBacksStamp) {
+  // Fault guarded against: the put-back stored the map, then the separate
+  // release or document save failed and the caller was told E_FAIL.
+  const std::string product = MakeProduct("stored");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
+  const VelPLMFaultPoint after[] = {VelPLMFaultPoint::ModifyAttributes, VelPLMFaultPoint::SaveDocument,
+                                    VelPLMFaultPoint::GetValueAsString};  // no stamp read after it either
+  ReadMap(product);
+  for (VelPLMFaultPoint point : after) VelPLMFaults::Arm(point, E_FAIL, -1);
+  VelUnicodeString stamp;
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"saved\":1}", stamp), S_OK);
+  VelPLMFaults::Clear();
+  EXPECT_EQ(StoredBytes(map), "{\"saved\":1}");
+  EXPECT_EQ(stamp, StampOf(map));
+  // Free for grace's turn.
+  EXPECT_EQ(Holder(map), "");
+  ASSERT_EQ(Store().Reserve(map, "grace"), S_OK);
+  ASSERT_EQ(Store().Release(map, "grace"), S_OK);
+
+  // The check-in is the same one step.
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+  std::ofstream(VelFilePath(Services().LocalMapFilePath).NativePath()) << "{\"checked in\":1}";
+  for (VelPLMFaultPoint point : after) VelPLMFaults::Arm(point, E_FAIL, -1);
+  EXPECT_EQ(Services().CheckInMapDocument(Document(map)), S_OK);
+  VelPLMFaults::Clear();
+  EXPECT_EQ(StoredBytes(map), "{\"checked in\":1}");
+  EXPECT_EQ(Holder(map), "");
+}
+
+TEST_F(MapDocumentServicesTest, AFailedLookUpNeverMakesASecondMapDocument) {
+  // Fault guarded against: a failed listing read as "no map", so the save
+  // made and attached a second map document and said S_OK.
+  const std::string product = MakeProduct("look-up");
+  MakeDocument("notes.txt", "x", product);
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
+  ReadMap(product);
+  const std::vector<std::string> documents = DocumentsOf(product);
+  for (VelPLMFaultPoint service : {VelPLMFaultPoint::ListDocuments, VelPLMFaultPoint::GetFileName}) {
+    SCOPED_TRACE(VelPLMFaults::Name(service));
+    VelPLMFaults::Arm(service, kArmed);
+    VelUnicodeString stamp("kept");
+    EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":1}", stamp), E_FAIL);
+    VelPLMFaults::Clear();
+    EXPECT_EQ(stamp, VelUnicodeString("kept"));
+    EXPECT_EQ(DocumentsOf(product), documents);
+    EXPECT_EQ(StoredBytes(map), "{\"old\":1}");
+  }
+}
+
+TEST_F(MapDocumentServicesTest, AMapMadeWhileAnotherProcessMadeTheFirstIsTakenOffAgain) {
+  // Fault guarded against: two processes made the first map of one product
+  // at once and the product kept two map documents, the second never read.
+  // A creation over a product that has a map is where the later of the two
+  // stands after its attach.
+  const std::string product = MakeProduct("race");
+  ReadMap(product, S_FALSE);  // no map yet
+  const std::string graces = CreateDocument("grace's map", "ConceptMap_4.txt", "{\"grace\":1}", product);
+
+  VelIPLMDmtDocument_var made;
+  VelUnicodeString stamp("kept");
+  EXPECT_EQ(Services().CreateMapDocument(Component(product), "{\"ada\":1}", made, stamp), VEL_E_PDMDH_MAP_CHANGED);
+  ASSERT_NE(made.Get(), nullptr);
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+  EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{graces});
+  EXPECT_EQ(StoredBytes(graces), "{\"grace\":1}");
+
+  // The save that follows reads grace's map first.
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":1}", stamp), VEL_E_PDMDH_MAP_CHANGED);
+  ReadMap(product);
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":2}", stamp), S_OK);
+  EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{graces});
+  EXPECT_EQ(StoredBytes(graces), "{\"ada\":2}");
+}
+
+// ---- Files left by processes that no longer run -------------------------------
+
+TEST_F(MapDocumentServicesTest, LeftoversOfProcessesOfThisMachineThatNoLongerRunAreRemoved) {
+  // Fault guarded against: saves killed on the way left their files in the
+  // scratch folder for good.
+  const std::string gone = Tag(kGonePid);
+  const std::string me = Tag();
+  const struct {
+    std::string name;  // below the map folder
+    bool removed;
+  } cases[] = {
+      {LocalName("ConceptMap_5.txt", kGonePid), true},
+      {LocalName("ConceptMap_5.txt", kGonePid) + ".~" + std::to_string(kGonePid) + "-0.tmp", true},
+      {LocalName("ConceptMap_6.txt", kGonePid) + ".~" + std::to_string(kGonePid) + "-12.tmp", true},
+      {gone + "/ConceptMap_5.txt", true},  // a creation's copy, found through its local map file
+      {gone + "/ConceptMap_5.txt.~" + std::to_string(kGonePid) + "-1.tmp", true},
+      {LocalName("ConceptMap_5.txt"), false},  // this process runs
+      {LocalName("ConceptMap_5.txt") + ".~" + std::to_string(VelGetProcessId()) + "-0.tmp", false},
+      {me + "/ConceptMap_5.txt", false},
+      {"ConceptMap_5.txt.elsewhere-" + std::to_string(kGonePid) + ".local", false},  // another machine
+      {"node.png.~" + std::to_string(kGonePid) + "-0.tmp", false},  // no machine known
+      {"ConceptMap_5.txt", false},
+      {"notes.local", false},
+      {"ConceptMap_5.txt." + me + "x.local", false},
+      {"." + gone + ".local", false},
+      {LocalName("ConceptMap_5.txt", kGonePid) + ".~x-0.tmp", false},
+  };
+  fs::create_directories(MapFolder() + "/" + gone);
+  fs::create_directories(MapFolder() + "/" + me);
+  for (const auto& c : cases) std::ofstream(MapFolder() + "/" + c.name) << "x";
+
+  EXPECT_EQ(Services().RemoveLeftoverFiles(), S_OK);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(MapFolder() + "/" + c.name), !c.removed);
+  }
 }
 
 // ---- Stamps ------------------------------------------------------------------
