@@ -30,7 +30,6 @@
 #include "VelString.h"
 #include "VelZebNavConnectionServices.h"
 
-#include <set>
 #include <vector>
 
 namespace {
@@ -113,6 +112,13 @@ bool IsLocalMapName(const std::string& name, const std::string& machine, int& pi
   const std::size_t at = rest.rfind(mark);
   if (at == std::string::npos || at == 0) return false;
   return ParsePid(rest.substr(at + mark.size()), pid);
+}
+
+// name is "<machine>-<pid>", the own folder of a process of machine; pid =
+// that process.
+bool IsProcessTag(const std::string& name, const std::string& machine, int& pid) {
+  const std::string mark = machine + "-";
+  return name.compare(0, mark.size(), mark) == 0 && ParsePid(name.substr(mark.size()), pid);
 }
 
 // name is "<target>.~<pid>-<n>.tmp", a temporary file of the foundation's
@@ -335,6 +341,7 @@ HRESULT VelPDMDHMapDocumentServices::CreateMapDocument(const VelIPLMComponent_va
   }
   // The database holds the bytes now (or never will).
   _VelDeleteFile(copy);
+  VelRemoveEmptyFolder(ownFolder);
 
   // The stamp is read before the attach: until then no other process can
   // reach the document as a map, so it is the stamp of the text written.
@@ -485,7 +492,6 @@ HRESULT VelPDMDHMapDocumentServices::RemoveLeftoverFiles() {
   std::vector<VelUnicodeString> names;
   if (FAILED(VelListFiles(MapFolderPath, names))) return E_FAIL;
   const std::string machine = MachineInNames();
-  std::set<int> gone;
   for (const VelUnicodeString& name : names) {
     const std::string text = name.ToUTF8();
     std::string target;
@@ -496,16 +502,20 @@ HRESULT VelPDMDHMapDocumentServices::RemoveLeftoverFiles() {
     const bool ours = IsLocalMapName(text, machine, pid) ||
                       (IsTemporaryName(text, target, pid) && IsLocalMapName(target, machine, owner));
     if (!ours || VelIsProcessRunning(pid)) continue;
-    gone.insert(pid);
     _VelDeleteFile(LocalPath(MapFolderPath, name));
   }
   // Whatever is in the own folder of a process that no longer runs is what
-  // its creations left.
-  for (int pid : gone) {
-    const VelUnicodeString folder = LocalPath(MapFolderPath, FromUTF8(ProcessTag(machine, pid)));
+  // its creations left; the folder goes with it.
+  std::vector<VelUnicodeString> folders;
+  VelListFolders(MapFolderPath, folders);
+  for (const VelUnicodeString& folderName : folders) {
+    int pid = 0;
+    if (!IsProcessTag(folderName.ToUTF8(), machine, pid) || VelIsProcessRunning(pid)) continue;
+    const VelUnicodeString folder = LocalPath(MapFolderPath, folderName);
     std::vector<VelUnicodeString> left;
     if (FAILED(VelListFiles(folder, left))) continue;
     for (const VelUnicodeString& name : left) _VelDeleteFile(LocalPath(folder, name));
+    VelRemoveEmptyFolder(folder);
   }
   return S_OK;
 }

@@ -178,8 +178,8 @@ class VelPDMDHMapDocumentServices {
   HRESULT GetModificationStamp(const VelIPLMDmtDocument_var& document, VelUnicodeString& stamp);
 
   // Removes from MapFolderPath what processes of this machine that no longer
-  // run (VelIsProcessRunning) left behind: their local map files, the files
-  // in their own folders, and the foundation's temporary files
+  // run (VelIsProcessRunning) left behind: their local map files, their own
+  // folders with the files in them, and the foundation's temporary files
   // ("<target>.~<pid>-<n>.tmp") of a local map file of this machine. Never a
   // file of a running process, of another machine, or of any other name.
   // S_OK; E_FAIL when the folder cannot be listed (nothing removed). A file

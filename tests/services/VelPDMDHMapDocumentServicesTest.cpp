@@ -405,7 +405,7 @@ TEST_F(MapDocumentServicesTest, SavingWithoutMapDocumentCreatesOneNamedFromAUniq
     // Both local files are gone; LocalMapFilePath still names the local map
     // file.
     EXPECT_FALSE(fs::exists(MapFolder() + "/" + LocalName(unique + ".txt")));
-    EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
+    EXPECT_FALSE(fs::exists(MapFolder() + "/" + Tag()));  // the own folder goes with its copy
     EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName(unique + ".txt")));
 
     // Reading it back.
@@ -592,8 +592,7 @@ TEST_F(MapDocumentServicesTest, AFailedCreationLeavesNoFileAndNoDocument) {
   EXPECT_EQ(document.Get(), nullptr);
   EXPECT_EQ(stamp, VelUnicodeString("kept"));
   EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{Tag()});
-  EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
   EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
 }
 
@@ -620,8 +619,7 @@ TEST_F(MapDocumentServicesTest, AFailureAfterTheCreationTakesTheNewDocumentOffTh
     EXPECT_EQ(Holder(IdOf(document.Get())), "");
     EXPECT_EQ(stamp, VelUnicodeString("kept"));
     EXPECT_EQ(DocumentsOf(product), std::vector<std::string>{});
-    EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{Tag()});
-    EXPECT_EQ(FolderEntries(MapFolder() + "/" + Tag()), std::vector<std::string>{});
+    EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{});
     EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_992800.txt")));
   }
 }
@@ -809,7 +807,7 @@ TEST_F(MapDocumentServicesTest, ProcessesSharingAScratchFolderNeverUseEachOthers
 
   // Nothing of grace's was read, written or removed.
   std::vector<std::string> entries{"ConceptMap_5.txt", LocalName("ConceptMap_5.txt", grace),
-                                   LocalName("ConceptMap_5.txt"), LocalName(unique, grace), Tag(grace), Tag()};
+                                   LocalName("ConceptMap_5.txt"), LocalName(unique, grace), Tag(grace)};
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(FolderEntries(MapFolder()), entries);
   for (const std::string& name : {LocalName("ConceptMap_5.txt", grace), std::string("ConceptMap_5.txt"),
@@ -930,6 +928,9 @@ TEST_F(MapDocumentServicesTest, LeftoversOfProcessesOfThisMachineThatNoLongerRun
     SCOPED_TRACE(c.name);
     EXPECT_EQ(fs::exists(MapFolder() + "/" + c.name), !c.removed);
   }
+  // The gone process's own folder goes with its files; a running one's stays.
+  EXPECT_FALSE(fs::exists(MapFolder() + "/" + gone));
+  EXPECT_TRUE(fs::exists(MapFolder() + "/" + me));
 }
 
 // ---- Stamps ------------------------------------------------------------------

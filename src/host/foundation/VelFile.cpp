@@ -259,7 +259,11 @@ HRESULT _VelDeleteFile(const VelUnicodeString& path) {
   }
 }
 
-HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names) {
+namespace {
+
+// The names in folder (sorted) whose entries are of the kind that keep
+// accepts.
+HRESULT ListEntries(const VelUnicodeString& folder, bool (*keep)(mode_t), std::vector<VelUnicodeString>& names) {
   names.clear();
   try {
     const std::string native = VelFilePath::NativeForm(folder);
@@ -269,8 +273,9 @@ HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeStrin
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
       struct stat info;
-      if (::stat((native + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) found.push_back(name);
+      if (::stat((native + "/" + name).c_str(), &info) == 0 && keep(info.st_mode)) found.push_back(name);
     }
     ::closedir(dir);
     std::sort(found.begin(), found.end());
@@ -281,6 +286,29 @@ HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeStrin
     return S_OK;
   } catch (...) {
     names.clear();
+    return E_FAIL;
+  }
+}
+
+bool IsPlainFile(mode_t mode) { return S_ISREG(mode); }
+bool IsFolder(mode_t mode) { return S_ISDIR(mode); }
+
+}  // namespace
+
+HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names) {
+  return ListEntries(folder, IsPlainFile, names);
+}
+
+HRESULT VelListFolders(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names) {
+  return ListEntries(folder, IsFolder, names);
+}
+
+HRESULT VelRemoveEmptyFolder(const VelUnicodeString& folder) {
+  try {
+    const std::string native = VelFilePath::NativeForm(folder);
+    if (native.empty()) return E_FAIL;
+    return ::rmdir(native.c_str()) == 0 ? S_OK : E_FAIL;
+  } catch (...) {
     return E_FAIL;
   }
 }

@@ -66,3 +66,11 @@ DESIGNMAP_HOST_API HRESULT _VelDeleteFile(const VelUnicodeString& path);
 // and other entries that are not plain files are left out. S_OK; E_FAIL when
 // folder cannot be read (names emptied).
 DESIGNMAP_HOST_API HRESULT VelListFiles(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names);
+
+// The names of the folders directly in folder, sorted. S_OK; E_FAIL when
+// folder cannot be read (names emptied).
+DESIGNMAP_HOST_API HRESULT VelListFolders(const VelUnicodeString& folder, std::vector<VelUnicodeString>& names);
+
+// Removes folder when it is empty. S_OK; E_FAIL when it holds anything, is
+// missing or cannot be removed (it then stays as it was).
+DESIGNMAP_HOST_API HRESULT VelRemoveEmptyFolder(const VelUnicodeString& folder);

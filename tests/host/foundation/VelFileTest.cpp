@@ -216,6 +216,22 @@ TEST(VelListFilesTest, NamesThePlainFilesOfAFolderSorted) {
   names = {"stale"};
   EXPECT_EQ(VelListFiles(VelUnicodeString(dir.File("missing").c_str()), names), E_FAIL);
   EXPECT_TRUE(names.empty());
+
+  ASSERT_EQ(VelListFolders(VelUnicodeString(dir.Path().c_str()), names), S_OK);
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0], VelUnicodeString("folder"));
+}
+
+TEST(VelListFilesTest, RemovesAFolderOnlyWhenItIsEmpty) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("full"));
+  dir.Write("full/kept.txt", "kept");
+  std::filesystem::create_directory(dir.File("empty"));
+  EXPECT_EQ(VelRemoveEmptyFolder(VelUnicodeString(dir.File("full").c_str())), E_FAIL);
+  EXPECT_EQ(dir.Read("full/kept.txt"), "kept");
+  EXPECT_EQ(VelRemoveEmptyFolder(VelUnicodeString(dir.File("empty").c_str())), S_OK);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("empty")));
+  EXPECT_EQ(VelRemoveEmptyFolder(VelUnicodeString(dir.File("empty").c_str())), E_FAIL);
 }
 
 }  // namespace
