@@ -1,0 +1,132 @@
+#include "TeamDatabase.h"
+
+#include "TeamMapTexts.h"
+
+#include "VelPLMFaults.h"
+#include "VelPLMFixture.h"
+#include "VelPLMSession.h"
+#include "VelPLMStore.h"
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+VelPLMStore& Store() { return *VelPLMSession::Get().Store(); }
+
+}  // namespace
+
+void TeamDatabaseTest::SetUp() {
+  VelPLMFaults::Clear();
+  std::filesystem::create_directories(ScratchFolder());
+  VelPLMSession& session = VelPLMSession::Get();
+  ASSERT_EQ(session.Open(DatabasePath()), S_OK) << session.LastError();
+  ASSERT_EQ(session.SetCurrentUser("lead"), S_OK);
+  VelPLMFixture fixture;
+  VelPLMNewProduct product;
+  product.name = "bracket";
+  VelPLMProductIds ids;
+  ASSERT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
+  productId = ids.product;
+  ASSERT_EQ(fixture.CreateDocument("map of bracket", "ConceptMap_bracket.txt", InitialMap("bracket"), productId,
+                                   mapDocumentId),
+            S_OK)
+      << fixture.LastError();
+}
+
+void TeamDatabaseTest::TearDown() {
+  VelPLMSession::Get().Close();
+  VelPLMSession::Get().ClearCurrentUser();
+}
+
+std::unique_ptr<WorkerProcess> TeamDatabaseTest::StartWorker(const std::string& name, const std::string& user,
+                                                             const std::vector<std::string>& args) const {
+  auto worker = std::make_unique<WorkerProcess>(
+      dir.Path(), name, args,
+      WorkerProcess::Settings{{"DESIGNMAP_DB", DatabasePath()},
+                              {"DESIGNMAP_USER", user},
+                              {"HSK_PRB_TMP", ScratchFolder()},
+                              {"VelTemp", ScratchFolder()}});
+  EXPECT_TRUE(worker->Started()) << "cannot start " << DESIGNMAP_TEAM_WORKER;
+  return worker;
+}
+
+void TeamDatabaseTest::ExpectCleanEnd(WorkerProcess& worker, int seconds) const {
+  int status = 0;
+  if (!worker.Wait(seconds, status)) {
+    worker.Kill();
+    ADD_FAILURE() << worker.Name() << " still ran after " << seconds << " s and was killed";
+    return;
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << DescribeStatus(worker.Name(), status) << "\n" << worker.Errors();
+}
+
+std::string TeamDatabaseTest::StoredMap() const {
+  std::string name, bytes;
+  EXPECT_EQ(Store().GetDocumentFile(mapDocumentId, name, bytes), S_OK) << Store().LastError();
+  return bytes;
+}
+
+std::string TeamDatabaseTest::StoredStamp() const {
+  VelPLMObjectInfo info;
+  EXPECT_EQ(Store().GetObjectInfo(mapDocumentId, info), S_OK) << Store().LastError();
+  return info.stamp;
+}
+
+std::string TeamDatabaseTest::Holder() const {
+  std::string holder;
+  EXPECT_EQ(Store().GetReservation(mapDocumentId, holder), S_OK) << Store().LastError();
+  return holder;
+}
+
+void TeamDatabaseTest::StoreMap(const std::string& bytes) const {
+  std::string stamp;
+  ASSERT_EQ(Store().Reserve(mapDocumentId, "lead"), S_OK) << Store().LastError();
+  ASSERT_EQ(Store().PutBack(mapDocumentId, "lead", bytes, true, stamp), S_OK) << Store().LastError();
+}
+
+std::vector<std::string> TeamDatabaseTest::ProductDocuments() const {
+  std::vector<std::string> ids;
+  EXPECT_EQ(Store().ListDocuments(productId, ids), S_OK) << Store().LastError();
+  return ids;
+}
+
+std::string TeamDatabaseTest::IntegrityCheck() const {
+  sqlite3* db = nullptr;
+  std::string answer;
+  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
+      int step = SQLITE_ROW;
+      while ((step = sqlite3_step(check)) == SQLITE_ROW) {
+        if (!answer.empty()) answer += "\n";
+        answer += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      }
+      if (step != SQLITE_DONE) answer += "(check stopped: " + std::string(sqlite3_errmsg(db)) + ")";
+    } else {
+      answer = "cannot check: " + std::string(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(check);
+  } else {
+    answer = "cannot open: " + std::string(db ? sqlite3_errmsg(db) : "no memory");
+  }
+  sqlite3_close(db);
+  return answer;
+}
+
+std::vector<std::string> TeamDatabaseTest::ScratchFiles() const {
+  std::vector<std::string> files;
+  std::error_code error;
+  const std::filesystem::path root(ScratchFolder());
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->is_regular_file(error)) files.push_back(std::filesystem::relative(it->path(), root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
