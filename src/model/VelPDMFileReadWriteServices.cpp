@@ -3,9 +3,10 @@
 #include "VelFile.h"
 
 #include <cstdint>
-#include <memory>
+#include <string>
+#include <utility>
 
-HRESULT VelPDMFileReadWriteServices::ReadFile(VelUnicodeString path, VelUnicodeString& text) {
+HRESULT VelPDMFileReadWriteServices::ReadFile(const VelUnicodeString& path, VelUnicodeString& text) {
   VelFile file = nullptr;
   if (FAILED(VelFOpen(path, "rb", &file))) return E_FAIL;
 
@@ -16,35 +17,29 @@ HRESULT VelPDMFileReadWriteServices::ReadFile(VelUnicodeString path, VelUnicodeS
     return hr;
   }
 
-  std::unique_ptr<char[]> bytes(new char[size]);
+  // Read straight into the bytes the text takes over: no copy between the
+  // file and the string.
+  std::string bytes(static_cast<std::size_t>(size), '\0');
   std::size_t read = 0;
-  hr = VelFRead(file, bytes.get(), size, &read);
+  hr = VelFRead(file, &bytes[0], bytes.size(), &read);
   VelFClose(file);
-  if (FAILED(hr) || read < size) {
-    text = VelUnicodeString();
-    return E_FAIL;
-  }
-  if (text.BuildFromUTF8(bytes.get(), size) < 0) {
+  if (FAILED(hr) || read < bytes.size() || text.BuildFromUTF8(std::move(bytes)) < 0) {
     text = VelUnicodeString();
     return E_FAIL;
   }
   return hr;
 }
 
-HRESULT VelPDMFileReadWriteServices::WriteToFile(VelUnicodeString text, VelUnicodeString path) {
-  // Four bytes per character bound the UTF-8 form.
-  const std::size_t capacity = 4 * static_cast<std::size_t>(text.GetLengthInChar());
-  std::unique_ptr<char[]> bytes(new char[capacity ? capacity : 1]);
-  const int length = text.ConvertToUTF8(bytes.get(), capacity);
-  if (length < 0) return E_FAIL;
+HRESULT VelPDMFileReadWriteServices::WriteToFile(const VelUnicodeString& text, const VelUnicodeString& path) {
+  // The text's own UTF-8 bytes are what the file holds.
+  const std::string& bytes = text.Bytes();
 
   VelFile file = nullptr;
   const HRESULT hr = VelFOpen(path, "wb", &file);
   if (FAILED(hr)) return hr;
 
   std::size_t written = 0;
-  const bool wrote = SUCCEEDED(VelFWrite(file, bytes.get(), static_cast<std::size_t>(length), &written)) &&
-                     written == static_cast<std::size_t>(length);
+  const bool wrote = SUCCEEDED(VelFWrite(file, bytes.data(), bytes.size(), &written)) && written == bytes.size();
   // A "wb" file takes the place of the old one only when it is closed after
   // good writes; a close that fails means nothing was stored, and reporting
   // success then would lose the caller's data silently.

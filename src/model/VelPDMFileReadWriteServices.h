@@ -2,7 +2,9 @@
 //
 // Reads a whole file into a host Unicode string and writes a host Unicode
 // string out as a whole file. The map document's local map files and
-// VelPDMDHString::ToFile go through it. The class has no state.
+// VelPDMDHString::ToFile go through it. The class has no state. The bytes
+// move between the file and the string's UTF-8 form as they are: a read
+// checks them once, a write stores the string's own bytes.
 #pragma once
 
 #include "VelPDMDesignMapExport.h"
@@ -22,7 +24,7 @@ class DESIGNMAP_API VelPDMFileReadWriteServices {
   //   the size query's failure, text unchanged: its size cannot be read;
   //   E_FAIL, text empty: the read failed or was short, or the bytes are not
   //                  valid UTF-8.
-  static HRESULT ReadFile(VelUnicodeString path, VelUnicodeString& text);
+  static HRESULT ReadFile(const VelUnicodeString& path, VelUnicodeString& text);
 
   // Creates or replaces the file at path with the UTF-8 bytes of text (no
   // terminator; the empty text gives an empty file). Note the order: text
@@ -32,5 +34,5 @@ class DESIGNMAP_API VelPDMFileReadWriteServices {
   //   E_FAIL: the write or the final store failed; the file at path is left as
   //           it was before the call (the bytes go to a new file that takes
   //           its place only when all of them were stored).
-  static HRESULT WriteToFile(VelUnicodeString text, VelUnicodeString path);
+  static HRESULT WriteToFile(const VelUnicodeString& text, const VelUnicodeString& path);
 };

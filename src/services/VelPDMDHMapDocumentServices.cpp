@@ -30,6 +30,7 @@
 #include "VelString.h"
 #include "VelZebNavConnectionServices.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -304,7 +305,7 @@ HRESULT VelPDMDHMapDocumentServices::ReadMapDocument(const VelIPLMComponent_var&
   VelUnicodeString read;
   hr = VelPDMFileReadWriteServices::ReadFile(LocalMapFilePath, read);
   if (FAILED(hr)) return hr;
-  text = read;
+  text = std::move(read);
   stamp = copied;
   readStates_[documentId] = copied.ToUTF8();
   if (productKnown) readProducts_[productId] = documentId;

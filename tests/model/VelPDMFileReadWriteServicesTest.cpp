@@ -31,7 +31,7 @@ TEST(VelPDMFileReadWriteServices, ReadFileResults) {
 
   // Bytes that are not UTF-8 (a Latin-1 e acute, a truncated sequence) fail
   // and empty the text.
-  for (const char* bad : {"caf\xe9", "ok\xe2\x82"}) {
+  for (const std::string bad : {"caf\xe9", "ok\xe2\x82", "0123456789abcdefg\x80"}) {
     SCOPED_TRACE(bad);
     dir.Write("bad", bad);
     text = VelUnicodeString("kept");
@@ -62,6 +62,20 @@ TEST(VelPDMFileReadWriteServices, WriteThenReadGivesTheTextBack) {
   ASSERT_EQ(VelPDMFileReadWriteServices::WriteToFile(VelUnicodeString(), Path(dir, "empty.json")), S_OK);
   EXPECT_TRUE(dir.Exists("empty.json"));
   EXPECT_EQ(dir.Read("empty.json"), "");
+}
+
+TEST(VelPDMFileReadWriteServices, EveryByteGoesBothWaysPastNulBytes) {
+  // Guards against a C-text copy that stops at the first NUL byte.
+  TempDir dir;
+  const char written[] = "{\"a\":\"\0\xc3\xa9\"}\0tail";
+  const std::string bytes(written, sizeof written - 1);
+  dir.Write("nul.json", bytes);
+  VelUnicodeString text;
+  ASSERT_EQ(VelPDMFileReadWriteServices::ReadFile(Path(dir, "nul.json"), text), S_OK);
+  EXPECT_EQ(text.GetLengthInChar(), 15);
+  EXPECT_EQ(text.ToUTF8(), bytes);
+  ASSERT_EQ(VelPDMFileReadWriteServices::WriteToFile(text, Path(dir, "copy.json")), S_OK);
+  EXPECT_EQ(dir.Read("copy.json"), bytes);
 }
 
 TEST(VelPDMFileReadWriteServices, WriteFailuresAreReportedAndLeaveNoFile) {

@@ -4,10 +4,23 @@
 // and length is counted in characters. The host's 8-bit form of a text is
 // UTF-8: ConvertToChar and CastToCharPtr give UTF-8, and construction from a
 // C text reads UTF-8. Texts are values: copies never share storage.
+//
+// The text is held in its UTF-8 form, checked once when it is made, so the
+// 8-bit forms are handed out without conversion; the characters one by one
+// are decoded only where an operation needs them. Costs: the length and
+// IsEmpty take constant time; in a text that is not all ASCII, SubString,
+// the searches and operator[] walk its bytes from the nearer end to reach a
+// position, except that operator[] on a text of more than 256 bytes decodes
+// the whole text once, as Characters() does, and then takes constant time.
+//
+// Threads: a string is changed by one thread at a time; its const operations
+// may run on several threads at once while nobody changes it (Characters()
+// decodes at most once per state, whichever reader comes first).
 #pragma once
 
 #include "VelHostExport.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -38,6 +51,9 @@ class DESIGNMAP_HOST_API VelUnicodeString {
   // (stray continuation bytes, truncated sequences, overlong forms,
   // surrogates, code points above U+10FFFF), leaving the text empty.
   int BuildFromUTF8(const char* bytes, std::size_t length);
+  // The same for the bytes of bytes, which the text takes over on success
+  // (bytes is left empty either way).
+  int BuildFromUTF8(std::string&& bytes);
   // Writes the UTF-8 form without terminator into buffer. Returns the number
   // of bytes written, or -1 when it does not fit in bufferSize bytes (nothing
   // is written then). Four bytes per character always suffice.
@@ -51,6 +67,9 @@ class DESIGNMAP_HOST_API VelUnicodeString {
   std::wstring ConvertToWChar() const;
   // The UTF-8 form as a standard string.
   std::string ToUTF8() const;
+  // The UTF-8 form (without terminator in its size), owned by this string and
+  // valid until the string next changes or is destroyed.
+  const std::string& Bytes() const { return utf8_; }
 
   // Replaces the text by value printed with format, which is "%d" or "%u"
   // (as printf prints it: -1 with "%u" gives 4294967295). Returns the number
@@ -104,13 +123,22 @@ class DESIGNMAP_HOST_API VelUnicodeString {
   // The character at index (0-based); 0 outside the text.
   char32_t operator[](int index) const;
 
-  // The characters themselves.
-  const std::u32string& Characters() const { return chars_; }
+  // The characters themselves, owned by this string and valid until the
+  // string next changes or is destroyed.
+  const std::u32string& Characters() const;
 
  private:
-  const std::string& ToUTF8Cached() const;
+  bool IsAscii() const { return length_ == utf8_.size(); }
+  // Byte offset of the character at index (at most the length), and the
+  // index of the character that starts at byte offset.
+  std::size_t ByteOffsetOf(std::size_t index) const;
+  std::size_t IndexOfByte(std::size_t offset) const;
+  void AssignLenient(const char* bytes, std::size_t length);
+  void AssignAscii(std::string text);
+  // Drops the decoded characters: called by every change.
+  void Forget();
 
-  std::u32string chars_;
-  mutable std::string utf8_;  // cache behind ConvertToChar
-  mutable bool utf8Valid_ = false;
+  std::string utf8_;        // always valid UTF-8
+  std::size_t length_ = 0;  // number of characters in utf8_
+  mutable std::atomic<std::u32string*> chars_{nullptr};  // decoded on first need
 };
