@@ -180,10 +180,8 @@ void GiveBack(const VelIPLMDmtDocument_var& document) {
 bool VelPDMDHIsPlainFileName(const VelUnicodeString& name) {
   if (name.IsEmpty()) return false;
   if (name == VelUnicodeString(".") || name == VelUnicodeString("..")) return false;
-  for (char32_t c : name.Characters()) {
-    if (c == U'/' || c == U'\\' || c == U':') return false;
-  }
-  return true;
+  // The refused characters are ASCII, never part of another UTF-8 character.
+  return name.Bytes().find_first_of("/\\:") == std::string::npos;
 }
 
 VelPDMDHMapDocumentServices::VelPDMDHMapDocumentServices()

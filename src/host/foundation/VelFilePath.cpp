@@ -14,19 +14,11 @@ constexpr char32_t kSlash = U'/';
 
 bool IsSeparator(char32_t c) { return c == kBackslash || c == kSlash; }
 
-bool HoldsBackslash(const VelUnicodeString& text) {
-  for (char32_t c : text.Characters()) {
-    if (c == kBackslash) return true;
-  }
-  return false;
-}
+// The separators are ASCII, and an ASCII byte of UTF-8 is never part of
+// another character, so the bytes are searched as they are.
+bool HoldsBackslash(const VelUnicodeString& text) { return text.Bytes().find('\\') != std::string::npos; }
 
-bool HoldsSeparator(const VelUnicodeString& text) {
-  for (char32_t c : text.Characters()) {
-    if (IsSeparator(c)) return true;
-  }
-  return false;
-}
+bool HoldsSeparator(const VelUnicodeString& text) { return text.Bytes().find_first_of("\\/") != std::string::npos; }
 
 bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
