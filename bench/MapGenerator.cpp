@@ -1,5 +1,6 @@
 #include "MapGenerator.h"
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -97,6 +98,20 @@ unsigned int NodesForTextSize(std::size_t targetBytes) {
   const std::size_t perNode = GenerateMapText(1000).size() / 1000;
   const std::size_t nodes = targetBytes / perNode;
   return nodes < 1 ? 1u : static_cast<unsigned int>(nodes);
+}
+
+const std::string& CachedMapOfNodes(unsigned int nodes) {
+  static std::map<unsigned int, std::string> made;
+  auto it = made.find(nodes);
+  if (it == made.end()) it = made.emplace(nodes, GenerateMapText(nodes)).first;
+  return it->second;
+}
+
+const std::string& CachedMapOfSize(std::size_t targetBytes) {
+  static std::map<std::size_t, unsigned int> nodesOfSize;
+  auto it = nodesOfSize.find(targetBytes);
+  if (it == nodesOfSize.end()) it = nodesOfSize.emplace(targetBytes, NodesForTextSize(targetBytes)).first;
+  return CachedMapOfNodes(it->second);
 }
 
 std::string LastLeafId(unsigned int nodes) { return std::to_string(nodes); }

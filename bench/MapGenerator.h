@@ -2,6 +2,7 @@
 // design points, branches and comments.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The compact text of a map with nodes nodes (node k > 1 grows from node k/2),
@@ -12,6 +13,11 @@ std::string GenerateMapText(unsigned int nodes);
 
 // The number of nodes whose map text is about targetBytes long.
 unsigned int NodesForTextSize(std::size_t targetBytes);
+
+// GenerateMapText(nodes), and that of a map of about targetBytes, each made
+// once and kept for the rest of the process.
+const std::string& CachedMapOfNodes(unsigned int nodes);
+const std::string& CachedMapOfSize(std::size_t targetBytes);
 
 // The id of the last node, which is a leaf.
 std::string LastLeafId(unsigned int nodes);
