@@ -10,16 +10,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-// An open file. For "wb", fd is a new file beside target, named temp, that
-// replaces target when the handle closes cleanly.
+// An open file. For "wb" and "wbn", fd is a new file beside target, named
+// temp, that replaces target when the handle closes cleanly; flush says
+// whether the replacement is made durable first.
 struct VelFileHandle {
   enum class Mode { Read, Replace, Append };
   int fd = -1;
   Mode mode = Mode::Read;
+  bool flush = true;
   std::string target;
   std::string temp;
   bool writeFailed = false;
@@ -27,13 +30,17 @@ struct VelFileHandle {
 
 namespace {
 
-bool ParseMode(const char* mode, VelFileHandle::Mode& parsed) {
+bool ParseMode(const char* mode, VelFileHandle::Mode& parsed, bool& flush) {
   if (mode == nullptr) return false;
   const std::string text(mode);
+  flush = true;
   if (text == "rb" || text == "r") {
     parsed = VelFileHandle::Mode::Read;
   } else if (text == "wb" || text == "w") {
     parsed = VelFileHandle::Mode::Replace;
+  } else if (text == "wbn") {
+    parsed = VelFileHandle::Mode::Replace;
+    flush = false;
   } else if (text == "ab" || text == "a") {
     parsed = VelFileHandle::Mode::Append;
   } else {
@@ -100,13 +107,34 @@ bool WriteAll(int fd, const char* bytes, std::size_t size, std::size_t& written)
   return true;
 }
 
+// Puts temp in place of target in one step, for a replace that is not
+// flushed. Renaming over an existing file makes ext4 (auto_da_alloc) start
+// writing the new data out at once, the very flush this replace leaves to
+// the system; exchanging the two names and then removing the old content
+// is the same one step for every reader, without it. A file system that
+// cannot exchange names, or a target that is gone meanwhile, gets the
+// plain rename.
+bool PutInPlaceUnflushed(const std::string& temp, const std::string& target) {
+  struct stat info {};
+  const bool replacesFile = ::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (replacesFile && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    // temp now names the old content; a failure to remove it leaves a
+    // temporary file, which the target's owner clears like any other.
+    ::unlink(temp.c_str());
+    return true;
+  }
+  return ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
 HRESULT OpenFile(const VelUnicodeString& path, const char* mode, VelFile* file) {
   if (file == nullptr) return E_FAIL;
   *file = nullptr;
   VelFileHandle::Mode parsed;
-  if (!ParseMode(mode, parsed)) return E_FAIL;
+  bool flush = true;
+  if (!ParseMode(mode, parsed, flush)) return E_FAIL;
   auto handle = std::make_unique<VelFileHandle>();
   handle->mode = parsed;
+  handle->flush = flush;
   handle->target = VelFilePath::NativeForm(path);
   if (handle->target.empty()) return E_FAIL;
   // Nothing below allocates once a descriptor is open, so no exception can
@@ -148,14 +176,19 @@ HRESULT CloseFile(VelFile file) noexcept {
     const bool closed = CloseFd(handle->fd);
     return closed && !handle->writeFailed ? S_OK : E_FAIL;
   }
-  bool stored = !handle->writeFailed && ::fsync(handle->fd) == 0;
+  // The rename alone keeps the replacement whole for every reader; the
+  // flushes only make it survive a crash of the machine.
+  bool stored = !handle->writeFailed && (!handle->flush || ::fsync(handle->fd) == 0);
   stored = CloseFd(handle->fd) && stored;
-  stored = stored && ::rename(handle->temp.c_str(), handle->target.c_str()) == 0;
+  if (stored) {
+    stored = handle->flush ? ::rename(handle->temp.c_str(), handle->target.c_str()) == 0
+                           : PutInPlaceUnflushed(handle->temp, handle->target);
+  }
   if (!stored) {
     ::unlink(handle->temp.c_str());
     return E_FAIL;
   }
-  SyncFolderOf(handle->target);
+  if (handle->flush) SyncFolderOf(handle->target);
   return S_OK;
 }
 }  // namespace
@@ -213,6 +246,14 @@ HRESULT VelFWrite(VelFile file, const void* buffer, std::size_t size, std::size_
 }
 
 HRESULT VelFClose(VelFile file) { return CloseFile(file); }
+
+HRESULT VelFDiscard(VelFile file) {
+  if (file == nullptr || file->mode != VelFileHandle::Mode::Replace) return CloseFile(file);
+  // A failed write is what makes closing discard the new content.
+  file->writeFailed = true;
+  CloseFile(file);
+  return S_OK;
+}
 
 HRESULT VelFCopy(const wchar_t* source, const wchar_t* target, int flags) {
   if (source == nullptr || target == nullptr || flags != 0) return E_FAIL;

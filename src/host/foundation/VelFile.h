@@ -30,6 +30,14 @@ typedef VelFileHandle* VelFile;
 //              never sees a half-written file; when a write failed, VelFClose
 //              discards the new file, leaves path as it was and fails; the
 //              new file takes the permissions of the one it replaces;
+//   "wbn"      create or replace as "wb", in one step and with the same
+//              failures, but not flushed to the disk ("no commit"): "wb"
+//              makes the new content and its name durable before VelFClose
+//              returns, "wbn" leaves that to the system, so after a crash of
+//              the machine (not of the process) path may hold its old
+//              content. For scratch copies of data whose durable copy lives
+//              elsewhere, such as a document's file fetched from the PLM
+//              database; everything else uses "wb";
 //   "ab", "a"  append, creating the file when it is missing.
 // "r" and "w" are taken as "rb" and "wb" (there is no text mode here).
 // Fails for another mode, a missing file ("rb"), a missing folder, or a path
@@ -45,14 +53,21 @@ DESIGNMAP_HOST_API HRESULT VelFSize(VelFile file, std::uint64_t* size);
 DESIGNMAP_HOST_API HRESULT VelFRead(VelFile file, void* buffer, std::size_t size, std::size_t* read);
 
 // Writes size bytes; *written receives the number written. A short write
-// fails, as does a handle opened with "rb"; for "wb" it also makes VelFClose
-// discard the new content.
+// fails, as does a handle opened with "rb"; for "wb" and "wbn" it also makes
+// VelFClose discard the new content.
 DESIGNMAP_HOST_API HRESULT VelFWrite(VelFile file, const void* buffer, std::size_t size,
                                      std::size_t* written);
 
-// Closes the file (and, for "wb", puts the new content in place). Fails when
-// the data could not be stored; the handle is released in every case.
+// Closes the file (and, for "wb" and "wbn", puts the new content in place).
+// Fails when the data could not be stored; the handle is released in every
+// case.
 DESIGNMAP_HOST_API HRESULT VelFClose(VelFile file);
+
+// Closes a file opened with "wb" or "wbn" without putting the new content in
+// place: path stays as it was, and no temporary file is left. For another
+// mode the same as VelFClose. S_OK (E_FAIL for a null handle); the handle is
+// released in every case.
+DESIGNMAP_HOST_API HRESULT VelFDiscard(VelFile file);
 
 // Copies the file source to target, replacing target in one step as "wb"
 // does: on failure target is left as it was. flags must be 0 (no options

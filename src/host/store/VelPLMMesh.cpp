@@ -1,6 +1,7 @@
 #include "VelPLMMesh.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -8,22 +9,52 @@ constexpr char kMagic[4] = {'D', 'M', 'S', 'H'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = 16;
 
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFFu));
+static_assert(std::numeric_limits<float>::is_iec559 && sizeof(float) == 4,
+              "the layout stores IEEE 754 single-precision floats");
+
+// On a little-endian host the arrays in memory are already the stored
+// layout, so they travel with one copy each; any other host goes number by
+// number.
+constexpr bool kLittleEndianHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+void PutU32(char* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
 }
 
-std::uint32_t GetU32(const std::string& in, std::size_t at) {
+std::uint32_t GetU32(const unsigned char* in) {
   std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(in[i]) << (8 * i);
   return value;
+}
+
+// Appends count 32-bit numbers from values in the layout's byte order.
+void PutArray(std::string& out, const void* values, std::size_t count) {
+  if (count == 0) return;
+  if (kLittleEndianHost) {
+    out.append(static_cast<const char*>(values), 4 * count);
+    return;
+  }
+  const auto* in = static_cast<const unsigned char*>(values);
+  char word[4];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t raw = 0;
+    std::memcpy(&raw, in + 4 * i, 4);
+    PutU32(word, raw);
+    out.append(word, 4);
+  }
+}
+
+bool IndicesInRange(const std::vector<std::uint32_t>& indices, std::size_t vertexCount) {
+  // One pass for the largest index, which vectorises, instead of a test and
+  // a branch per index.
+  std::uint32_t largest = 0;
+  for (std::uint32_t index : indices) largest = index > largest ? index : largest;
+  return indices.empty() || largest < vertexCount;
 }
 
 bool MeshIsWhole(const VelPLMMesh& mesh) {
   if (mesh.vertices.size() % 3 != 0 || mesh.indices.size() % 3 != 0) return false;
-  const std::size_t vertexCount = mesh.vertices.size() / 3;
-  for (std::uint32_t index : mesh.indices)
-    if (index >= vertexCount) return false;
-  return true;
+  return IndicesInRange(mesh.indices, mesh.vertices.size() / 3);
 }
 
 }  // namespace
@@ -31,41 +62,64 @@ bool MeshIsWhole(const VelPLMMesh& mesh) {
 HRESULT VelEncodePLMMesh(const VelPLMMesh& mesh, std::string& bytes) {
   if (!MeshIsWhole(mesh) || mesh.vertices.size() / 3 > UINT32_MAX || mesh.indices.size() / 3 > UINT32_MAX)
     return E_INVALIDARG;
-  std::string out(kMagic, sizeof kMagic);
-  PutU32(out, kVersion);
-  PutU32(out, static_cast<std::uint32_t>(mesh.vertices.size() / 3));
-  PutU32(out, static_cast<std::uint32_t>(mesh.indices.size() / 3));
-  out.reserve(out.size() + 4 * (mesh.vertices.size() + mesh.indices.size()));
-  for (float value : mesh.vertices) {
-    std::uint32_t raw = 0;
-    std::memcpy(&raw, &value, sizeof raw);
-    PutU32(out, raw);
-  }
-  for (std::uint32_t index : mesh.indices) PutU32(out, index);
+  std::string out;
+  out.reserve(kHeaderSize + 4 * (mesh.vertices.size() + mesh.indices.size()));
+  char header[kHeaderSize];
+  std::memcpy(header, kMagic, sizeof kMagic);
+  PutU32(header + 4, kVersion);
+  PutU32(header + 8, static_cast<std::uint32_t>(mesh.vertices.size() / 3));
+  PutU32(header + 12, static_cast<std::uint32_t>(mesh.indices.size() / 3));
+  out.append(header, kHeaderSize);
+  PutArray(out, mesh.vertices.data(), mesh.vertices.size());
+  PutArray(out, mesh.indices.data(), mesh.indices.size());
   bytes.swap(out);
   return S_OK;
 }
 
-HRESULT VelDecodePLMMesh(const std::string& bytes, VelPLMMesh& mesh) {
-  if (bytes.size() < kHeaderSize || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return E_FAIL;
-  if (GetU32(bytes, 4) != kVersion) return E_FAIL;
-  const std::uint64_t vertexCount = GetU32(bytes, 8);
-  const std::uint64_t triangleCount = GetU32(bytes, 12);
-  if (bytes.size() != kHeaderSize + 12 * vertexCount + 12 * triangleCount) return E_FAIL;
+HRESULT VelDecodePLMMesh(std::size_t size, const VelPLMMeshSource& read, VelPLMMesh& mesh) {
+  unsigned char header[kHeaderSize];
+  if (size < kHeaderSize || !read(header, kHeaderSize, 0) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
+    return E_FAIL;
+  if (GetU32(header + 4) != kVersion) return E_FAIL;
+  const std::uint64_t vertexCount = GetU32(header + 8);
+  const std::uint64_t triangleCount = GetU32(header + 12);
+  if (size != kHeaderSize + 12 * vertexCount + 12 * triangleCount) return E_FAIL;
   VelPLMMesh result;
   result.vertices.resize(3 * vertexCount);
   result.indices.resize(3 * triangleCount);
-  std::size_t at = kHeaderSize;
-  for (float& value : result.vertices) {
-    const std::uint32_t raw = GetU32(bytes, at);
-    std::memcpy(&value, &raw, sizeof value);
-    at += 4;
-  }
-  for (std::uint32_t& index : result.indices) {
-    index = GetU32(bytes, at);
-    at += 4;
-  }
-  if (!MeshIsWhole(result)) return E_FAIL;
+  // Each array comes straight into its place; another byte order is put
+  // right there.
+  const auto fill = [&](void* values, std::size_t count, std::size_t offset) {
+    if (count == 0) return true;
+    if (!read(values, 4 * count, offset)) return false;
+    if (!kLittleEndianHost) {
+      auto* bytes = static_cast<unsigned char*>(values);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t raw = GetU32(bytes + 4 * i);
+        std::memcpy(bytes + 4 * i, &raw, 4);
+      }
+    }
+    return true;
+  };
+  if (!fill(result.vertices.data(), result.vertices.size(), kHeaderSize) ||
+      !fill(result.indices.data(), result.indices.size(), kHeaderSize + 12 * vertexCount))
+    return E_FAIL;
+  if (!IndicesInRange(result.indices, vertexCount)) return E_FAIL;
   mesh = std::move(result);
   return S_OK;
+}
+
+HRESULT VelDecodePLMMesh(const void* data, std::size_t size, VelPLMMesh& mesh) {
+  const auto* bytes = static_cast<const char*>(data);
+  return VelDecodePLMMesh(
+      size,
+      [bytes](void* to, std::size_t count, std::size_t offset) {
+        std::memcpy(to, bytes + offset, count);
+        return true;
+      },
+      mesh);
+}
+
+HRESULT VelDecodePLMMesh(const std::string& bytes, VelPLMMesh& mesh) {
+  return VelDecodePLMMesh(bytes.data(), bytes.size(), mesh);
 }

@@ -13,7 +13,9 @@
 
 #include "VelHRESULT.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,3 +36,13 @@ HRESULT VelEncodePLMMesh(const VelPLMMesh& mesh, std::string& bytes);
 // The mesh of bytes. E_FAIL (mesh untouched) when the bytes are not exactly
 // one mesh of the layout above with every index in range.
 HRESULT VelDecodePLMMesh(const std::string& bytes, VelPLMMesh& mesh);
+// The same for the size bytes at data, which the caller keeps.
+HRESULT VelDecodePLMMesh(const void* data, std::size_t size, VelPLMMesh& mesh);
+
+// Hands out bytes of an encoded mesh: count bytes from offset into to. false
+// when they cannot be read.
+using VelPLMMeshSource = std::function<bool(void* to, std::size_t count, std::size_t offset)>;
+// The same for an encoded mesh of size bytes that read hands out, range by
+// range, so that the arrays come straight into the mesh's memory without the
+// bytes ever being held whole. E_FAIL (mesh untouched) also when read fails.
+HRESULT VelDecodePLMMesh(std::size_t size, const VelPLMMeshSource& read, VelPLMMesh& mesh);

@@ -1,8 +1,11 @@
-// Opening the database, the schema and its migrations, and the frame that
-// every operation runs in.
+// Opening the database (and bringing its schema up to date with the
+// migrations of VelPLMSQLiteSchema.h), and the frame that every operation
+// runs in.
 #include "VelPLMSQLiteStore.h"
 
+#include "VelPLMContentKey.h"
 #include "VelPLMPhysicalId.h"
+#include "VelPLMSQLiteSchema.h"
 #include "VelPLMStoreLocation.h"
 #include "VelSQLiteDatabase.h"
 #include "VelSQLiteStatement.h"
@@ -27,123 +30,6 @@
 VelPLMStore::~VelPLMStore() = default;
 
 namespace {
-
-// The schema, one migration per version, in order. A migration is a list of
-// fixed statements; its last one records its version. Never edit a released
-// migration: add the next one.
-struct Migration {
-  int version;
-  std::vector<const char*> statements;
-};
-
-const std::vector<Migration>& Migrations() {
-  static const std::vector<Migration> migrations = {
-      {1,
-       {
-           // One row: the last stamp's instant (microseconds since 1970, UTC)
-           // and the count of stamps made, so that stamps stay unique and
-           // ordered even when the clock steps back.
-           "CREATE TABLE stamp_clock ("
-           " id INTEGER PRIMARY KEY CHECK (id = 1),"
-           " last_micros INTEGER NOT NULL,"
-           " counter INTEGER NOT NULL)",
-           "INSERT INTO stamp_clock (id, last_micros, counter) VALUES (1, 0, 0)",
-           // seq keeps creation order among objects created in the same
-           // microsecond.
-           "CREATE TABLE objects ("
-           " seq INTEGER PRIMARY KEY,"
-           " id TEXT NOT NULL UNIQUE CHECK (length(id) = 32),"
-           " type TEXT NOT NULL CHECK (type <> ''),"
-           " created TEXT NOT NULL,"
-           " modified TEXT NOT NULL,"
-           " stamp TEXT NOT NULL UNIQUE)",
-           "CREATE INDEX objects_by_type ON objects (type, created, seq)",
-           "CREATE TABLE attributes ("
-           " object_id TEXT NOT NULL REFERENCES objects (id) ON DELETE CASCADE,"
-           " name TEXT NOT NULL CHECK (name <> ''),"
-           " value TEXT NOT NULL,"
-           " PRIMARY KEY (object_id, name)) WITHOUT ROWID",
-           "CREATE INDEX attributes_by_name ON attributes (name, value)",
-           // content is NULL until the first save; manual is the flag of the
-           // current state, carried along when iterations are restored.
-           "CREATE TABLE representations ("
-           " id TEXT PRIMARY KEY REFERENCES objects (id) ON DELETE CASCADE,"
-           " rep_type TEXT NOT NULL,"
-           " flag INTEGER NOT NULL,"
-           " content BLOB,"
-           " manual INTEGER NOT NULL DEFAULT 0)",
-           "CREATE TABLE rep_instances ("
-           " seq INTEGER PRIMARY KEY,"
-           " id TEXT NOT NULL UNIQUE,"
-           " product_id TEXT NOT NULL REFERENCES objects (id) ON DELETE CASCADE,"
-           " rep_id TEXT NOT NULL REFERENCES representations (id))",
-           "CREATE INDEX rep_instances_by_product ON rep_instances (product_id, seq)",
-           "CREATE INDEX rep_instances_by_rep ON rep_instances (rep_id)",
-           "CREATE TABLE iterations ("
-           " seq INTEGER PRIMARY KEY,"
-           " stamp TEXT NOT NULL UNIQUE,"
-           " rep_id TEXT NOT NULL REFERENCES representations (id) ON DELETE CASCADE,"
-           " modified TEXT NOT NULL,"
-           " saved TEXT NOT NULL,"
-           " manual INTEGER NOT NULL,"
-           " content BLOB NOT NULL)",
-           "CREATE INDEX iterations_by_rep ON iterations (rep_id, seq)",
-           "CREATE TABLE documents ("
-           " id TEXT PRIMARY KEY REFERENCES objects (id) ON DELETE CASCADE,"
-           " file_name TEXT NOT NULL CHECK (file_name <> ''),"
-           " file BLOB NOT NULL,"
-           " reserved_by TEXT NOT NULL DEFAULT '')",
-           "CREATE TABLE document_links ("
-           " seq INTEGER PRIMARY KEY,"
-           " product_id TEXT NOT NULL REFERENCES objects (id) ON DELETE CASCADE,"
-           " document_id TEXT NOT NULL REFERENCES documents (id) ON DELETE CASCADE,"
-           " UNIQUE (product_id, document_id))",
-           "CREATE INDEX document_links_by_document ON document_links (document_id)",
-           "CREATE TABLE persons ("
-           " login TEXT PRIMARY KEY CHECK (login <> ''),"
-           " name TEXT NOT NULL,"
-           " picture BLOB NOT NULL)",
-           "CREATE TABLE settings ("
-           " key TEXT PRIMARY KEY CHECK (key <> ''),"
-           " value TEXT NOT NULL)",
-           "PRAGMA user_version = 1",
-       }},
-      {2,
-       {
-           // The holder process of a reservation (machine and process id, ''
-           // and 0 when not known) and when it was taken, in microseconds
-           // since 1970 on the stamp clock: what another user needs to tell
-           // a live holder from one that is gone or stuck.
-           "ALTER TABLE documents ADD COLUMN holder_machine TEXT NOT NULL DEFAULT ''",
-           "ALTER TABLE documents ADD COLUMN holder_pid INTEGER NOT NULL DEFAULT 0",
-           "ALTER TABLE documents ADD COLUMN reserved_at INTEGER NOT NULL DEFAULT 0",
-           // A reservation older than this schema counts from the upgrade: its
-           // holder is not known, so it is neither gone nor timed out yet.
-           "UPDATE documents SET reserved_at = (SELECT max(last_micros, CAST((julianday('now') - 2440587.5) *"
-           " 86400000000.0 AS INTEGER)) FROM stamp_clock) WHERE reserved_by <> ''",
-           // Every reservation taken over from another user: who took it and
-           // from whom (login, machine, process), when, and why.
-           "CREATE TABLE reservation_takeovers ("
-           " seq INTEGER PRIMARY KEY,"
-           " document_id TEXT NOT NULL REFERENCES documents (id) ON DELETE CASCADE,"
-           " taken_at INTEGER NOT NULL,"
-           " login TEXT NOT NULL CHECK (login <> ''),"
-           " machine TEXT NOT NULL,"
-           " pid INTEGER NOT NULL,"
-           " from_login TEXT NOT NULL CHECK (from_login <> ''),"
-           " from_machine TEXT NOT NULL,"
-           " from_pid INTEGER NOT NULL,"
-           " from_since INTEGER NOT NULL,"
-           " reason TEXT NOT NULL CHECK (reason IN ('holder-gone', 'timed-out')))",
-           "CREATE INDEX reservation_takeovers_by_document ON reservation_takeovers (document_id, seq)",
-           // The current user belongs to each process, never to the shared
-           // database: the row that once held it would name somebody else.
-           "DELETE FROM settings WHERE key = 'connection.user'",
-           "PRAGMA user_version = 2",
-       }},
-  };
-  return migrations;
-}
 
 std::string Describe(const std::string& path, const std::string& what) {
   return "PLM database " + path + ": " + what;
@@ -221,8 +107,10 @@ const std::vector<std::set<std::string>>& TablesOfVersions() {
     std::string error;
     if (db.Open(":memory:", VelSQLiteDatabase::Mode::Create, error) != SQLITE_OK)
       throw std::runtime_error("cannot make the schema in memory: " + error);
+    if (VelPLMRegisterContentKey(db.Handle()) != SQLITE_OK)
+      throw std::runtime_error("cannot make the schema in memory: " + db.ErrorMessage());
     std::vector<std::set<std::string>> result(1);  // version 0: no table
-    for (const Migration& migration : Migrations()) {
+    for (const VelPLMSQLiteMigration& migration : VelPLMSQLiteMigrations()) {
       for (const char* sql : migration.statements) {
         if (db.Exec(sql) != SQLITE_OK) throw std::runtime_error("a migration fails: " + db.ErrorMessage());
       }
@@ -354,7 +242,7 @@ bool SplitMicros(std::int64_t micros, std::tm& utc, long& fraction) {
 
 }  // namespace
 
-int VelPLMSQLiteStore::SchemaVersion() { return Migrations().back().version; }
+int VelPLMSQLiteStore::SchemaVersion() { return VelPLMSQLiteMigrations().back().version; }
 
 VelPLMSQLiteStore::VelPLMSQLiteStore(std::unique_ptr<VelSQLiteDatabase> db, std::string path)
     : db_(std::move(db)), path_(std::move(path)) {}
@@ -405,6 +293,10 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
       error = Describe(path, "cannot open the file: " + openError);
       return E_FAIL;
     }
+    if (VelPLMRegisterContentKey(db->Handle()) != SQLITE_OK) {
+      error = Describe(path, "cannot prepare the connection: " + db->ErrorMessage());
+      return E_FAIL;
+    }
     // Until the file is accepted, closing must not checkpoint a -wal file
     // into it.
     sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -431,7 +323,7 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
         error = Describe(path, refusal);
         return E_FAIL;
       }
-      for (const Migration& migration : Migrations()) {
+      for (const VelPLMSQLiteMigration& migration : VelPLMSQLiteMigrations()) {
         if (migration.version <= schema.version) continue;
         for (const char* sql : migration.statements) {
           if (db->Exec(sql) != SQLITE_OK) return failed("cannot upgrade the schema");

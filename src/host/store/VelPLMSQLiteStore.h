@@ -72,17 +72,22 @@ class VelPLMSQLiteStore final : public VelPLMStore {
                                       std::vector<VelPLMRepInstance>& instances) override;
 
   HRESULT SaveRepresentation(const std::string& id, const VelPLMMesh& mesh, std::string& stamp) override;
+  HRESULT SaveRepresentationAgain(const std::string& id, std::string& stamp) override;
   HRESULT GetRepresentationContent(const std::string& id, VelPLMMesh& mesh) override;
   HRESULT ListIterations(const std::string& id, std::vector<VelPLMIteration>& iterations) override;
   HRESULT GetIteration(const std::string& stamp, VelPLMIteration& iteration, VelPLMMesh& mesh) override;
+  HRESULT GetIterationInfo(const std::string& stamp, VelPLMIteration& iteration) override;
   HRESULT MakeIterationManual(const std::string& stamp) override;
   HRESULT RestoreIteration(const std::string& stamp) override;
 
   HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName, const std::string& bytes,
                          std::string& id) override;
   HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) override;
+  HRESULT GetDocumentFileName(const std::string& id, std::string& fileName) override;
   HRESULT GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
                            std::string& stamp) override;
+  HRESULT StreamDocumentState(const std::string& id, const VelPLMByteSink& sink, std::string& fileName,
+                              std::string& stamp) override;
   HRESULT GetReservation(const std::string& id, std::string& holder) override;
   HRESULT Reserve(const std::string& id, const std::string& user) override;
   HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,
@@ -152,6 +157,27 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   // touches it and hands the new stamp's text back in stamp. Results as
   // Touch; stamp is left alone on failure.
   HRESULT FinishSave(const std::string& id, std::string& stamp);
+  // The frame's body of GetDocumentState (and GetDocumentFile): the
+  // document's file name, bytes and stamp of one saved state.
+  HRESULT ReadDocumentState(const std::string& id, std::string& fileName, std::string& bytes, std::string& stamp);
+  // Inside a transaction: contentId gets the id of the content with these
+  // bytes and their digest (VelPLMContentKey), the one stored when there is
+  // one, else a new one.
+  HRESULT AddContent(const std::string& bytes, const std::string& digest, std::int64_t& contentId);
+  // The mesh of content contentId, read from the database straight into
+  // mesh; called while the statement that named it is on its row, so that
+  // both are of one snapshot. S_OK; S_FALSE (mesh untouched) when the
+  // content is missing or not one mesh; E_FAIL (message set) when the
+  // database cannot be read.
+  HRESULT ReadContent(std::int64_t contentId, VelPLMMesh& mesh);
+  // Inside a transaction: keeps a replaced state of representationId as the
+  // iteration stamp, naming its content.
+  HRESULT KeepIteration(const std::string& stamp, const std::string& representationId, const std::string& modified,
+                        const std::string& saved, std::int64_t manual, std::int64_t contentId);
+  // Inside a transaction, the body of a save of representation id: the
+  // content of bytes (with their digest), or with null bytes the content it
+  // has (the empty mesh when it has none). stamp gets the new stamp.
+  HRESULT SaveState(const std::string& id, const std::string* bytes, const std::string* digest, std::string& stamp);
   HRESULT InsertObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id);
   HRESULT WriteAttributes(const std::string& id, const VelPLMAttributes& attributes);
   enum class Kind { Object, Product, Representation, Document };

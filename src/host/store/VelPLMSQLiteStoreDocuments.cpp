@@ -3,6 +3,7 @@
 #include "VelPLMSQLiteStore.h"
 
 #include "VelProcess.h"
+#include "VelSQLiteBlob.h"
 #include "VelSQLiteDatabase.h"
 #include "VelSQLiteStatement.h"
 
@@ -20,41 +21,97 @@ HRESULT VelPLMSQLiteStore::CreateDocument(const VelPLMAttributes& attributes, co
     std::string newId;
     HRESULT hr = InsertObject(kVelPLMDocumentType, attributes, newId);
     if (FAILED(hr)) return hr;
-    VelSQLiteStatement insert(*db_, "INSERT INTO documents (id, file_name, file) VALUES (?1, ?2, ?3)");
-    insert.Bind(1, newId).Bind(2, fileName).BindBlob(3, bytes.data(), bytes.size());
-    const int rc = insert.Run();
+    VelSQLiteStatement insert(*db_, "INSERT INTO documents (id, file_name) VALUES (?1, ?2)");
+    insert.Bind(1, newId).Bind(2, fileName);
+    int rc = insert.Run();
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    VelSQLiteStatement file(*db_, "INSERT INTO document_files (id, file) VALUES (?1, ?2)");
+    file.Bind(1, newId).BindBlobView(2, bytes.data(), bytes.size());
+    rc = file.Run();
     if (rc != SQLITE_DONE) return DbFail(rc);
     id = newId;
     return S_OK;
   });
 }
 
+namespace {
+
+// The document's name, file and stamp. The file is joined from its own
+// table, so a missing one is damage, told apart from an unknown document.
+constexpr const char* kDocumentStateQuery =
+    "SELECT d.file_name, f.file, o.stamp, f.id IS NULL FROM documents d JOIN objects o ON o.id = d.id"
+    " LEFT JOIN document_files f ON f.id = d.id WHERE d.id = ?1";
+
+}  // namespace
+
+HRESULT VelPLMSQLiteStore::ReadDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
+                                             std::string& stamp) {
+  // One statement reads one snapshot of the file (WAL): no save can come
+  // between the bytes and the stamp, and no writer is waited for.
+  VelSQLiteStatement query(*db_, kDocumentStateQuery);
+  query.Bind(1, id);
+  const HRESULT hr = FindRow(query, "document", "id", id);
+  if (FAILED(hr)) return hr;
+  if (query.ColumnInt(3) != 0) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
+  fileName = query.ColumnText(0);
+  bytes = query.ColumnBlob(1);
+  stamp = query.ColumnText(2);
+  return S_OK;
+}
+
 HRESULT VelPLMSQLiteStore::GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) {
   return Read("GetDocumentFile", [&]() -> HRESULT {
-    VelSQLiteStatement query(*db_, "SELECT file_name, file FROM documents WHERE id = ?1");
+    std::string stamp;
+    return ReadDocumentState(id, fileName, bytes, stamp);
+  });
+}
+
+HRESULT VelPLMSQLiteStore::GetDocumentFileName(const std::string& id, std::string& fileName) {
+  return Read("GetDocumentFileName", [&]() -> HRESULT {
+    VelSQLiteStatement query(*db_, "SELECT file_name FROM documents WHERE id = ?1");
     query.Bind(1, id);
     const HRESULT hr = FindRow(query, "document", "id", id);
     if (FAILED(hr)) return hr;
     fileName = query.ColumnText(0);
-    bytes = query.ColumnBlob(1);
     return S_OK;
   });
 }
 
 HRESULT VelPLMSQLiteStore::GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
                                             std::string& stamp) {
-  return Read("GetDocumentState", [&]() -> HRESULT {
-    // One statement reads one snapshot of the file (WAL): no save can come
-    // between the bytes and the stamp, and no writer is waited for.
+  return Read("GetDocumentState", [&] { return ReadDocumentState(id, fileName, bytes, stamp); });
+}
+
+HRESULT VelPLMSQLiteStore::StreamDocumentState(const std::string& id, const VelPLMByteSink& sink,
+                                               std::string& fileName, std::string& stamp) {
+  return Read("StreamDocumentState", [&]() -> HRESULT {
+    // The blob is read while the statement that found it is still on its
+    // row, so both are of that statement's snapshot: the pieces and the
+    // stamp belong to one saved state.
     VelSQLiteStatement query(*db_,
-                             "SELECT d.file_name, d.file, o.stamp FROM documents d JOIN objects o ON o.id = d.id"
-                             " WHERE d.id = ?1");
+                             "SELECT d.file_name, o.stamp, f.rowid FROM documents d JOIN objects o ON o.id = d.id"
+                             " LEFT JOIN document_files f ON f.id = d.id WHERE d.id = ?1");
     query.Bind(1, id);
-    const HRESULT hr = FindRow(query, "document", "id", id);
+    HRESULT hr = FindRow(query, "document", "id", id);
     if (FAILED(hr)) return hr;
+    if (query.ColumnIsNull(2)) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
+    VelSQLiteBlob blob;
+    int rc = blob.Open(*db_, "document_files", "file", query.ColumnInt(2));
+    if (rc != SQLITE_OK) return DbFail(rc);
+    // Pieces small enough to stay in the processor's caches on their way
+    // from the database to the sink, large enough to cost few calls.
+    constexpr std::size_t kPiece = 256 * 1024;
+    const std::size_t size = blob.Size();
+    std::vector<char> piece(size < kPiece ? size : kPiece);
+    for (std::size_t offset = 0; offset < size; offset += piece.size()) {
+      if (size - offset < piece.size()) piece.resize(size - offset);
+      rc = blob.Read(piece.data(), piece.size(), offset);
+      if (rc != SQLITE_OK) return DbFail(rc);
+      hr = sink(piece.data(), piece.size());
+      if (FAILED(hr)) return Fail(hr, "the file of document \"" + id + "\" was refused on its way out");
+    }
     fileName = query.ColumnText(0);
-    bytes = query.ColumnBlob(1);
-    stamp = query.ColumnText(2);
+    stamp = query.ColumnText(1);
     return S_OK;
   });
 }
@@ -176,19 +233,25 @@ HRESULT VelPLMSQLiteStore::PutBack(const std::string& id, const std::string& use
                                    bool release, std::string& stamp) {
   return Change("PutBack", [&]() -> HRESULT {
     if (user.empty()) return Fail(E_INVALIDARG, "the user is empty");
-    // The login condition sits in the write itself: a holder whose
-    // reservation was taken over is refused and stores nothing.
-    VelSQLiteStatement put(*db_,
-                           "UPDATE documents SET file = ?1,"
-                           " reserved_by = CASE WHEN ?2 THEN '' ELSE reserved_by END,"
-                           " holder_machine = CASE WHEN ?2 THEN '' ELSE holder_machine END,"
-                           " holder_pid = CASE WHEN ?2 THEN 0 ELSE holder_pid END,"
-                           " reserved_at = CASE WHEN ?2 THEN 0 ELSE reserved_at END"
-                           " WHERE id = ?3 AND reserved_by = ?4");
-    put.BindBlob(1, bytes.data(), bytes.size()).Bind(2, std::int64_t{release ? 1 : 0}).Bind(3, id).Bind(4, user);
-    const HRESULT hr = RunReserved(put, id, VEL_E_PLM_NOT_HOLDER,
-                                   "the document \"" + id + "\" is not reserved by \"" + user + "\"");
+    // The login condition sits in the write of the reservation, which comes
+    // first: a holder whose reservation was taken over is refused before
+    // any byte of the file is written. The release goes in the same write.
+    VelSQLiteStatement hold(*db_,
+                            "UPDATE documents SET"
+                            " reserved_by = CASE WHEN ?1 THEN '' ELSE reserved_by END,"
+                            " holder_machine = CASE WHEN ?1 THEN '' ELSE holder_machine END,"
+                            " holder_pid = CASE WHEN ?1 THEN 0 ELSE holder_pid END,"
+                            " reserved_at = CASE WHEN ?1 THEN 0 ELSE reserved_at END"
+                            " WHERE id = ?2 AND reserved_by = ?3");
+    hold.Bind(1, std::int64_t{release ? 1 : 0}).Bind(2, id).Bind(3, user);
+    HRESULT hr = RunReserved(hold, id, VEL_E_PLM_NOT_HOLDER,
+                             "the document \"" + id + "\" is not reserved by \"" + user + "\"");
     if (FAILED(hr)) return hr;
+    VelSQLiteStatement put(*db_, "UPDATE document_files SET file = ?1 WHERE id = ?2");
+    put.BindBlobView(1, bytes.data(), bytes.size()).Bind(2, id);
+    const int rc = put.Run();
+    if (rc != SQLITE_DONE) return DbFail(rc);
+    if (db_->Changes() != 1) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
     return FinishSave(id, stamp);
   });
 }

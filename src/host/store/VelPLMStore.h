@@ -22,9 +22,14 @@
 #include "VelPLMReservationTimeout.h"
 #include "VelPLMStoreTypes.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Takes in the bytes of a file, piece after piece (VelPLMStore::
+// StreamDocumentState). S_OK to go on; a failure stops the stream.
+using VelPLMByteSink = std::function<HRESULT(const char* bytes, std::size_t size)>;
 
 class VelPLMStore {
  public:
@@ -80,11 +85,21 @@ class VelPLMStore {
                                               std::vector<VelPLMRepInstance>& instances) = 0;
 
   // ---- Representation content and iterations ----
+  //
+  // A backend keeps one copy of each distinct content: the current content
+  // and the iterations of every representation that are equal share it (a
+  // save of unchanged content adds no copy), and a copy goes with the last
+  // state that holds it. Metadata of a state (its stamp, dates, manual flag,
+  // representation) is read and written without its content.
 
   // Saves mesh as the representation's content. When it had content, the
   // state it replaces is kept as an iteration under that state's stamp.
   // stamp gets the new one. E_INVALIDARG for a malformed mesh.
   virtual HRESULT SaveRepresentation(const std::string& id, const VelPLMMesh& mesh, std::string& stamp) = 0;
+  // Saves the representation again with the content it has (the empty mesh
+  // before the first save), as SaveRepresentation with that content would,
+  // without the content passing through the caller. stamp gets the new one.
+  virtual HRESULT SaveRepresentationAgain(const std::string& id, std::string& stamp) = 0;
   // S_OK with the content, or S_FALSE (mesh untouched) before the first save.
   virtual HRESULT GetRepresentationContent(const std::string& id, VelPLMMesh& mesh) = 0;
   // The representation's iterations, oldest first.
@@ -92,6 +107,8 @@ class VelPLMStore {
   // The iteration kept under stamp, with its content. E_INVALIDARG when no
   // iteration has that stamp.
   virtual HRESULT GetIteration(const std::string& stamp, VelPLMIteration& iteration, VelPLMMesh& mesh) = 0;
+  // The same without the content.
+  virtual HRESULT GetIterationInfo(const std::string& stamp, VelPLMIteration& iteration) = 0;
   // Marks the iteration manual (kept on purpose). S_OK also when it was.
   // A stamp that is a representation's current one marks its current state,
   // which stays manual when a later save makes it an iteration.
@@ -109,10 +126,19 @@ class VelPLMStore {
   virtual HRESULT CreateDocument(const VelPLMAttributes& attributes, const std::string& fileName,
                                  const std::string& bytes, std::string& id) = 0;
   virtual HRESULT GetDocumentFile(const std::string& id, std::string& fileName, std::string& bytes) = 0;
+  // The file's name alone, read without its bytes.
+  virtual HRESULT GetDocumentFileName(const std::string& id, std::string& fileName) = 0;
   // The same and the document's modification stamp, read together without
   // waiting for writers: the bytes and the stamp are of one saved state.
   virtual HRESULT GetDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
                                    std::string& stamp) = 0;
+  // The same, with the bytes handed to sink in pieces, in order, instead of
+  // held whole: the pieces, the name and the stamp are of one saved state,
+  // read without waiting for writers. No piece for an empty file. S_OK;
+  // the sink's failure when it refused a piece (the copy stops there; the
+  // out-parameters keep the caller's values).
+  virtual HRESULT StreamDocumentState(const std::string& id, const VelPLMByteSink& sink, std::string& fileName,
+                                      std::string& stamp) = 0;
   // The user holding the reservation; the empty text when it is free.
   virtual HRESULT GetReservation(const std::string& id, std::string& holder) = 0;
   // The holder's login, process, machine and since when; every field empty
@@ -130,7 +156,10 @@ class VelPLMStore {
   // VEL_E_PLM_RESERVED_BY_OTHER when another user holds it otherwise.
   virtual HRESULT Reserve(const std::string& id, const std::string& user) = 0;
   // Replaces the file's bytes (the name stays) and saves the document: stamp
-  // gets its new stamp. The reservation stays unless release is true.
+  // gets its new stamp. The reservation stays unless release is true; a
+  // release is part of the same change, so the bytes, the stamp and the
+  // free reservation are stored together. Reserve and Release never write
+  // the file's bytes.
   // Only the holder may: VEL_E_PLM_NOT_HOLDER otherwise (also when free, and
   // for a former holder whose reservation was taken over).
   virtual HRESULT PutBack(const std::string& id, const std::string& user, const std::string& bytes, bool release,

@@ -1,9 +1,11 @@
+#include "VelSQLiteBlob.h"
 #include "VelSQLiteDatabase.h"
 #include "VelSQLiteStatement.h"
 #include "VelSQLiteTransaction.h"
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -83,6 +85,8 @@ std::string VelSQLiteDatabase::ErrorMessage() const {
 
 int VelSQLiteDatabase::Changes() const { return sqlite3_changes(db_); }
 
+long long VelSQLiteDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
 bool VelSQLiteDatabase::InTransaction() const { return db_ != nullptr && sqlite3_get_autocommit(db_) == 0; }
 
 // ---- VelSQLiteStatement ----
@@ -115,6 +119,13 @@ VelSQLiteStatement& VelSQLiteStatement::BindBlob(int index, const void* bytes, s
   static const char empty = 0;
   if (stmt_ != nullptr)
     Note(sqlite3_bind_blob64(stmt_, index, size == 0 ? &empty : bytes, size, SQLITE_TRANSIENT));
+  return *this;
+}
+
+VelSQLiteStatement& VelSQLiteStatement::BindBlobView(int index, const void* bytes, std::size_t size) {
+  static const char empty = 0;
+  if (stmt_ != nullptr)
+    Note(sqlite3_bind_blob64(stmt_, index, size == 0 ? &empty : bytes, size, SQLITE_STATIC));
   return *this;
 }
 
@@ -170,4 +181,29 @@ int VelSQLiteTransaction::Commit() {
   const int rc = db_.Exec(nested_ ? "RELEASE designmap_work" : "COMMIT");
   if (rc == SQLITE_OK) done_ = true;
   return rc;
+}
+
+// ---- VelSQLiteBlob ----
+
+VelSQLiteBlob::~VelSQLiteBlob() { sqlite3_blob_close(blob_); }
+
+int VelSQLiteBlob::Open(VelSQLiteDatabase& db, const char* table, const char* column, std::int64_t rowid) {
+  sqlite3_blob_close(blob_);
+  blob_ = nullptr;
+  const int rc = sqlite3_blob_open(db.Handle(), "main", table, column, rowid, 0, &blob_);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob_);
+    blob_ = nullptr;
+  }
+  return rc;
+}
+
+std::size_t VelSQLiteBlob::Size() const {
+  return blob_ == nullptr ? 0 : static_cast<std::size_t>(sqlite3_blob_bytes(blob_));
+}
+
+int VelSQLiteBlob::Read(void* buffer, std::size_t size, std::size_t offset) {
+  if (blob_ == nullptr) return SQLITE_MISUSE;
+  if (size > INT_MAX || offset > INT_MAX) return SQLITE_TOOBIG;
+  return sqlite3_blob_read(blob_, buffer, static_cast<int>(size), static_cast<int>(offset));
 }

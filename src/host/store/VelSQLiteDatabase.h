@@ -41,6 +41,8 @@ class VelSQLiteDatabase {
   std::string ErrorMessage() const;
   // Rows changed by the last INSERT, UPDATE or DELETE.
   int Changes() const;
+  // The rowid of the row that the last successful INSERT made.
+  long long LastInsertRowId() const;
   // Whether a transaction is open on the connection.
   bool InTransaction() const;
 

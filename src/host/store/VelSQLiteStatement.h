@@ -6,6 +6,7 @@
 // can bind everything and test once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,6 +24,9 @@ class VelSQLiteStatement {
   VelSQLiteStatement& Bind(int index, const std::string& text);
   VelSQLiteStatement& Bind(int index, std::int64_t value);
   VelSQLiteStatement& BindBlob(int index, const void* bytes, std::size_t size);
+  // Binds the bytes without copying them, for large contents: they must stay
+  // valid and unchanged until the statement is finalised or bound anew.
+  VelSQLiteStatement& BindBlobView(int index, const void* bytes, std::size_t size);
 
   // SQLITE_ROW when a row is ready, SQLITE_DONE at the end, or the failure
   // code (also a failed prepare or bind).

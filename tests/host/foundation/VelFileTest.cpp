@@ -41,6 +41,10 @@ class VelFileTest : public ::testing::Test {
 
   VelUnicodeString In(const std::string& name) const { return VelUnicodeString(dir_.File(name).c_str()); }
 
+  // Replaces map.json ("old") with mode, with a write that the file size
+  // limit cuts short, and checks that the old file stays.
+  void FailOneShortWrite(const char* mode);
+
   TempDir dir_;
 };
 
@@ -62,27 +66,43 @@ TEST_F(VelFileTest, WrittenBytesReadBackAndReadStopsAtTheEnd) {
   EXPECT_EQ(VelFClose(file), S_OK);
 }
 
+// The two one-step replaces: flushed ("wb") and scratch ("wbn"), which
+// differ only in what survives a crash of the machine.
+const char* const kReplaceModes[] = {"wb", "wbn"};
+
 TEST_F(VelFileTest, ReplacingShowsTheOldContentUntilCloseAndLeavesNoTemporaryFile) {
-  dir_.Write("map.json", "old");
-  VelFile file = nullptr;
-  ASSERT_EQ(VelFOpen(In("map.json"), "wb", &file), S_OK);
-  std::size_t written = 0;
-  ASSERT_EQ(VelFWrite(file, "new content", 11, &written), S_OK);
-  EXPECT_EQ(written, 11u);
-  std::uint64_t size = 0;
-  EXPECT_EQ(VelFSize(file, &size), S_OK);
-  EXPECT_EQ(size, 11u);
-  EXPECT_EQ(dir_.Read("map.json"), "old");
-  EXPECT_EQ(VelFClose(file), S_OK);
-  EXPECT_EQ(dir_.Read("map.json"), "new content");
-  EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"map.json"});
+  for (const char* mode : kReplaceModes) {
+    SCOPED_TRACE(mode);
+    dir_.Write("map.json", "old");
+    std::filesystem::permissions(dir_.File("map.json"), std::filesystem::perms(0640));
+    VelFile file = nullptr;
+    ASSERT_EQ(VelFOpen(In("map.json"), mode, &file), S_OK);
+    std::size_t written = 0;
+    ASSERT_EQ(VelFWrite(file, "new content", 11, &written), S_OK);
+    EXPECT_EQ(written, 11u);
+    std::uint64_t size = 0;
+    EXPECT_EQ(VelFSize(file, &size), S_OK);
+    EXPECT_EQ(size, 11u);
+    EXPECT_EQ(dir_.Read("map.json"), "old");
+    EXPECT_EQ(VelFClose(file), S_OK);
+    EXPECT_EQ(dir_.Read("map.json"), "new content");
+    EXPECT_EQ(std::filesystem::status(dir_.File("map.json")).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"map.json"});
+  }
 }
 
 TEST_F(VelFileTest, AFailedWriteLeavesTheOldFileAndFailsTheClose) {
   // Guards against a short write that still replaces the file with a cut text.
+  for (const char* mode : kReplaceModes) {
+    SCOPED_TRACE(mode);
+    FailOneShortWrite(mode);
+  }
+}
+
+void VelFileTest::FailOneShortWrite(const char* mode) {
   dir_.Write("map.json", "old");
   VelFile file = nullptr;
-  ASSERT_EQ(VelFOpen(In("map.json"), "wb", &file), S_OK);
+  ASSERT_EQ(VelFOpen(In("map.json"), mode, &file), S_OK);
   // The file size limit makes the write stop short (EFBIG instead of the
   // signal, which is ignored meanwhile).
   rlimit saved{};
@@ -124,6 +144,8 @@ TEST_F(VelFileTest, OpenFailuresGiveNoHandle) {
       {"append into a missing folder", "nowhere/log.txt", "a"},
       {"read a folder", "folder", "rb"},
       {"replace a folder", "folder", "wb"},
+      {"write into a missing folder without flushing", "nowhere/map.json", "wbn"},
+      {"replace a folder without flushing", "folder", "wbn"},
       {"unknown mode", "present.txt", "r+"},
       {"no mode", "present.txt", nullptr},
   };

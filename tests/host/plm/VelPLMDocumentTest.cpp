@@ -1,5 +1,6 @@
 #include "PLMDocumentFixture.h"
 
+#include "FolderEntries.h"
 #include "NoDatabase.h"
 
 #include "VelPLMFaults.h"
@@ -8,6 +9,8 @@
 #include "VelProcess.h"
 
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +207,43 @@ TEST_F(VelPLMDocumentTest, FailedCopyGivesTheNewReservationBack) {
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
   EXPECT_EQ(document->ReserveAndCopyFileTo(nowhere, true, false, false), E_FAIL);
   EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+}
+
+TEST_F(VelPLMDocumentTest, ACopyCutShortLeavesTheOldFileAndGivesTheNewReservationBack) {
+  // Guards against a fetch whose write fails part way (the copy is written
+  // while the file is read) that keeps the reservation, reports success or
+  // leaves a cut or temporary file.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_14.txt", std::string(300000, 'm'));
+  VelIPLMDmtDocument_var small = MakeDocument("ConceptMap_15.txt", "small map");
+  dir.Write("copy.txt", "older");
+  // From an empty log the database's own writes stay far below the limit
+  // that cuts the copy short.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File("plm.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit cut = saved;
+  cut.rlim_cur = 100000;
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
+  const HRESULT reserved = document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false);
+  const HRESULT copied = document->CopyFileTo(Local("copy.txt"), true);
+  // Under the same limit the database and a small copy are written.
+  const HRESULT smallReserved = small->ReserveAndCopyFileTo(Local("small.txt"), true, false, false);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(reserved, E_FAIL);
+  EXPECT_EQ(copied, E_FAIL);
+  EXPECT_EQ(smallReserved, S_OK);
+  EXPECT_EQ(dir.Read("small.txt"), "small map");
+  EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+  EXPECT_EQ(dir.Read("copy.txt"), "older");
+  for (const std::string& entry : FolderEntries(dir.Path())) EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+  ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
+  EXPECT_EQ(dir.Read("copy.txt"), std::string(300000, 'm'));
 }
 
 TEST_F(VelPLMDocumentTest, CopyWritesTheStoredBytesAtTheGivenPath) {

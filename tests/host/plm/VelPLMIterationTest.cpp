@@ -6,6 +6,8 @@
 #include "VelPLMIterationServices.h"
 #include "VelPLMIterationWebServices.h"
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -166,6 +168,33 @@ TEST_F(PLMSessionTest, SavedStateIsMadeManualOnlyForItsRepresentation) {
   EXPECT_EQ(VelPLMIterationWebServices::MakeManual(VelUnicodeString(product.c_str()), before.c_str()), E_INVALIDARG);
   EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, "unknown"), E_INVALIDARG);
   EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, ""), E_INVALIDARG);
+}
+
+TEST_F(PLMSessionTest, MakingManualAndSavingAgainNeverReadTheContent) {
+  // Guards against a manual mark or a save that decodes the shape, whose
+  // cost grows with it: with every stored content unreadable, both still
+  // work from the metadata alone, while a read of the content sees the
+  // damage.
+  TwoStates s;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.File("plm.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE contents SET data = x'00'", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  const VelUnicodeString id(s.shape.c_str());
+  EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, s.first.c_str()), S_OK);
+  EXPECT_TRUE(IsManual(s.shape, s.first));
+  EXPECT_EQ(VelPLMIterationWebServices::MakeManual(id, s.second.c_str()), S_OK);
+  VelIPLMComponent_var rep = Component(s.shape);
+  VelListPtrVelBaseUnknown objects;
+  objects.Append(rep.Get());
+  ASSERT_EQ(VelAdpOpenSaveServices::Save(objects, nullptr), S_OK);
+  EXPECT_TRUE(IsManual(s.shape, s.second));
+
+  VelPLMIteration iteration;
+  VelPLMMesh mesh;
+  EXPECT_EQ(Store().GetIteration(s.first, iteration, mesh), E_FAIL);
+  EXPECT_EQ(Store().GetRepresentationContent(s.shape, mesh), E_FAIL);
 }
 
 TEST_F(PLMSessionTest, AccessIsGrantedUnlessAnotherUserHoldsTheObject) {

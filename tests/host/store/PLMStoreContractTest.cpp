@@ -344,6 +344,142 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   EXPECT_EQ(StoredStamp(store, rep), s2);
 }
 
+TYPED_TEST(PLMStoreContractTest, EqualContentsStayWholeWhileAnyStateHoldsThem) {
+  // Guards against a content kept once for several states that goes with
+  // the first of them to go: a restore, a deleted representation.
+  VelPLMStore& store = this->Store();
+  std::string a, b, a1, a2, b1;
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, a), S_OK);
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, b), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(a, Mesh(1), a1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(a, Mesh(2), a2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(b, Mesh(1), b1), S_OK);
+  ASSERT_EQ(store.RestoreIteration(a1), S_OK);  // a: Mesh(1) again, Mesh(2) kept under a2
+  ASSERT_EQ(store.DeleteObject(a), S_OK);
+
+  VelPLMMesh mesh;
+  ASSERT_EQ(store.GetRepresentationContent(b, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+  VelPLMIteration iteration;
+  EXPECT_EQ(store.GetIteration(a2, iteration, mesh), E_INVALIDARG);  // went with a
+  std::string b2;
+  ASSERT_EQ(store.SaveRepresentation(b, Mesh(2), b2), S_OK);
+  ASSERT_EQ(store.GetIteration(b1, iteration, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+  ASSERT_EQ(store.GetRepresentationContent(b, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(2));
+}
+
+TYPED_TEST(PLMStoreContractTest, SavingAgainKeepsTheContentUnderANewStamp) {
+  VelPLMStore& store = this->Store();
+  std::string rep, never, s1, s2, s3;
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, never), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentationAgain(rep, s2), S_OK);
+  EXPECT_GT(s2, s1);
+  EXPECT_EQ(StoredStamp(store, rep), s2);
+  VelPLMMesh mesh;
+  ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+  VelPLMIteration iteration;
+  ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
+  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_TRUE(iteration.manual);
+  // The new state is not manual, as after any save.
+  ASSERT_EQ(store.SaveRepresentationAgain(rep, s3), S_OK);
+  ASSERT_EQ(store.GetIteration(s2, iteration, mesh), S_OK);
+  EXPECT_FALSE(iteration.manual);
+
+  // Never saved: the empty mesh, and nothing replaced.
+  ASSERT_EQ(store.SaveRepresentationAgain(never, s1), S_OK);
+  ASSERT_EQ(store.GetRepresentationContent(never, mesh), S_OK);
+  EXPECT_EQ(mesh, VelPLMMesh());
+  std::vector<VelPLMIteration> iterations;
+  ASSERT_EQ(store.ListIterations(never, iterations), S_OK);
+  EXPECT_TRUE(iterations.empty());
+
+  std::string out = "untouched";
+  EXPECT_EQ(store.SaveRepresentationAgain(std::string(32, 'a'), out), E_INVALIDARG);
+  EXPECT_EQ(out, "untouched");
+  EXPECT_FALSE(store.LastError().empty());
+}
+
+TYPED_TEST(PLMStoreContractTest, NamesAndIterationMetadataAreReadAlone) {
+  VelPLMStore& store = this->Store();
+  std::string doc, rep, s1, s2;
+  ASSERT_EQ(store.CreateDocument({}, "ConceptMap_1.txt", std::string(3000, 'm'), doc), S_OK);
+  std::string name;
+  ASSERT_EQ(store.GetDocumentFileName(doc, name), S_OK);
+  EXPECT_EQ(name, "ConceptMap_1.txt");
+  name = "untouched";
+  EXPECT_EQ(store.GetDocumentFileName(std::string(32, 'a'), name), E_INVALIDARG);
+  EXPECT_EQ(name, "untouched");
+  EXPECT_NE(store.LastError().find("aaaa"), std::string::npos) << store.LastError();
+
+  ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
+  ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
+  VelPLMIteration full, alone;
+  VelPLMMesh mesh;
+  ASSERT_EQ(store.GetIteration(s1, full, mesh), S_OK);
+  ASSERT_EQ(store.GetIterationInfo(s1, alone), S_OK);
+  EXPECT_EQ(alone.representationId, rep);
+  EXPECT_EQ(alone.stamp, s1);
+  EXPECT_EQ(alone.modified, full.modified);
+  EXPECT_EQ(alone.saved, full.saved);
+  EXPECT_TRUE(alone.manual);
+  for (const std::string& stamp : {s2, std::string("19700101-000000-000000-0000000000")}) {
+    SCOPED_TRACE(stamp);
+    VelPLMIteration untouched = alone;
+    EXPECT_EQ(store.GetIterationInfo(stamp, untouched), E_INVALIDARG);  // s2 is current, not an iteration
+    EXPECT_EQ(untouched.stamp, s1);
+  }
+}
+
+TYPED_TEST(PLMStoreContractTest, AFileStreamsWholeInOrderWithTheStampOfItsState) {
+  // Guards against pieces lost, repeated or out of order at their
+  // boundaries, and against a refused piece that still reports success.
+  VelPLMStore& store = this->Store();
+  std::string big(700 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  std::string doc, empty;
+  ASSERT_EQ(store.CreateDocument({}, "ConceptMap_1.txt", big, doc), S_OK);
+  ASSERT_EQ(store.CreateDocument({}, "notes.txt", "", empty), S_OK);
+  const struct {
+    std::string id;
+    std::string bytes;
+    const char* name;
+  } cases[] = {{doc, big, "ConceptMap_1.txt"}, {empty, "", "notes.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string received, name, stamp;
+    std::size_t pieces = 0;
+    const VelPLMByteSink sink = [&](const char* bytes, std::size_t size) {
+      ++pieces;
+      received.append(bytes, size);
+      return S_OK;
+    };
+    ASSERT_EQ(store.StreamDocumentState(c.id, sink, name, stamp), S_OK);
+    EXPECT_EQ(received, c.bytes);
+    EXPECT_EQ(pieces == 0, c.bytes.empty());
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(stamp, StoredStamp(store, c.id));
+  }
+
+  std::string name = "untouched", stamp = "untouched";
+  int calls = 0;
+  const VelPLMByteSink refusing = [&](const char*, std::size_t) { return ++calls == 1 ? S_OK : E_OUTOFMEMORY; };
+  EXPECT_EQ(store.StreamDocumentState(doc, refusing, name, stamp), E_OUTOFMEMORY);
+  EXPECT_EQ(calls, 2);  // the copy stops at the refused piece
+  EXPECT_EQ(name, "untouched");
+  EXPECT_EQ(stamp, "untouched");
+  EXPECT_FALSE(store.LastError().empty());
+  EXPECT_EQ(store.StreamDocumentState(std::string(32, 'a'), refusing, name, stamp), E_INVALIDARG);
+}
+
 TYPED_TEST(PLMStoreContractTest, DocumentsAttachDetachAndList) {
   VelPLMStore& store = this->Store();
   const std::string p1 = MakeObject(store, "DmProduct", {});

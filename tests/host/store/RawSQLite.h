@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The first column of the first row of sql as an integer; -1 when the file
@@ -40,11 +41,25 @@ inline std::string RawText(const std::string& path, const char* sql) {
   return value;
 }
 
-// Runs sql, each statement in turn, with the text values bound to ?1, ?2,
-// ... of every statement, on a connection that may create the file. The
-// SQLite result of the first failure, else SQLITE_OK.
+// A value bound by RawRun: text, or with Blob any bytes as a blob.
+struct RawValue {
+  RawValue(std::string text) : bytes(std::move(text)) {}
+  RawValue(const char* text) : bytes(text) {}
+  std::string bytes;
+  bool blob = false;
+};
+
+inline RawValue Blob(std::string bytes) {
+  RawValue value(std::move(bytes));
+  value.blob = true;
+  return value;
+}
+
+// Runs sql, each statement in turn, with the values bound to ?1, ?2, ...
+// of every statement, on a connection that may create the file. The SQLite
+// result of the first failure, else SQLITE_OK.
 inline int RawRun(const std::string& path, const std::vector<const char*>& sql,
-                  const std::vector<std::string>& values = {}) {
+                  const std::vector<RawValue>& values = {}) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open(path.c_str(), &db);
   for (const char* statement : sql) {
@@ -52,8 +67,12 @@ inline int RawRun(const std::string& path, const std::vector<const char*>& sql,
     sqlite3_stmt* stmt = nullptr;
     rc = sqlite3_prepare_v2(db, statement, -1, &stmt, nullptr);
     const int parameters = stmt != nullptr ? sqlite3_bind_parameter_count(stmt) : 0;
-    for (int i = 0; rc == SQLITE_OK && i < parameters && i < static_cast<int>(values.size()); ++i)
-      rc = sqlite3_bind_text(stmt, i + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
+    for (int i = 0; rc == SQLITE_OK && i < parameters && i < static_cast<int>(values.size()); ++i) {
+      const std::string& bytes = values[i].bytes;
+      rc = values[i].blob ? sqlite3_bind_blob64(stmt, i + 1, bytes.data(), bytes.size(), SQLITE_TRANSIENT)
+                          : sqlite3_bind_text64(stmt, i + 1, bytes.data(), bytes.size(), SQLITE_TRANSIENT,
+                                                SQLITE_UTF8);
+    }
     if (rc == SQLITE_OK) {
       while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
       }

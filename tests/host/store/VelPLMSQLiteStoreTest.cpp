@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -250,6 +252,80 @@ TEST(VelPLMSQLiteStoreTest, AReservationOfAnotherMachineGoesOnlyWhenOlderThanThe
       EXPECT_EQ(takeovers[0].from.pid, 2147483647);
     }
   }
+}
+
+TEST(VelPLMSQLiteStoreTest, EqualContentsAreStoredOnceAndGoWithTheirLastHolder) {
+  // Guards against a save of unchanged content that stores another copy,
+  // and against a copy that stays when no state holds it any more.
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  auto store = OpenOrFail(path);
+  ASSERT_NE(store, nullptr);
+  const auto contents = [&] { return RawInt(path, "SELECT count(*) FROM contents"); };
+  VelPLMMesh one, two;
+  one.vertices = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  one.indices = {0, 1, 2};
+  two = one;
+  two.vertices[0] = 5;
+  std::string a, b, first, stamp;
+  ASSERT_EQ(store->CreateRepresentation("DmShape", {}, "VelPart", true, a), S_OK);
+  ASSERT_EQ(store->CreateRepresentation("DmShape", {}, "VelPart", true, b), S_OK);
+  ASSERT_EQ(store->SaveRepresentation(a, one, first), S_OK);
+  EXPECT_EQ(contents(), 1);
+  ASSERT_EQ(store->SaveRepresentation(a, one, stamp), S_OK);
+  ASSERT_EQ(store->SaveRepresentationAgain(a, stamp), S_OK);
+  ASSERT_EQ(store->SaveRepresentation(b, one, stamp), S_OK);
+  EXPECT_EQ(contents(), 1);  // two representations, two iterations, one copy
+  ASSERT_EQ(store->SaveRepresentation(a, two, stamp), S_OK);
+  EXPECT_EQ(contents(), 2);
+  ASSERT_EQ(store->RestoreIteration(first), S_OK);
+  EXPECT_EQ(contents(), 2);
+  ASSERT_EQ(store->DeleteObject(a), S_OK);
+  EXPECT_EQ(contents(), 1);  // `two` was a's alone
+  ASSERT_EQ(store->DeleteObject(b), S_OK);
+  EXPECT_EQ(contents(), 0);
+  EXPECT_EQ(RawInt(path, "PRAGMA foreign_key_check"), -1);  // no row: no broken reference
+}
+
+TEST(VelPLMSQLiteStoreTest, ReservationsAndManualMarksWriteNoStoredBytes) {
+  // Guards against a reservation, a release, a takeover or a manual mark
+  // that rewrites the file or content it belongs to, and against a put-back
+  // that writes the file more than once.
+  const ScopedEnv timeout("DESIGNMAP_RESERVATION_TIMEOUT", "0");
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  auto store = OpenOrFail(path);
+  ASSERT_NE(store, nullptr);
+  const std::size_t size = 2 * 1024 * 1024;
+  std::string doc, rep, kept, stamp;
+  ASSERT_EQ(store->CreateDocument({}, "ConceptMap_1.txt", std::string(size, 'm'), doc), S_OK);
+  VelPLMMesh mesh;
+  mesh.vertices.assign(3 * (size / 12), 0.5f);
+  ASSERT_EQ(store->CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
+  ASSERT_EQ(store->SaveRepresentation(rep, mesh, kept), S_OK);
+  ASSERT_EQ(store->SaveRepresentationAgain(rep, stamp), S_OK);
+  // The bytes the WAL receives for one change, from an empty WAL.
+  const auto written = [&](const std::function<HRESULT()>& change) -> std::uintmax_t {
+    EXPECT_EQ(RawRun(path, {"PRAGMA wal_checkpoint(TRUNCATE)"}), SQLITE_OK);
+    EXPECT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    EXPECT_EQ(change(), S_OK) << store->LastError();
+    return std::filesystem::file_size(path + "-wal");
+  };
+  const std::uintmax_t small = 64 * 1024;
+  EXPECT_LT(written([&] { return store->Reserve(doc, "ann"); }), small);
+  EXPECT_LT(written([&] { return store->Reserve(doc, "bob"); }), small);  // taken over: timed out
+  EXPECT_LT(written([&] { return store->Release(doc, "bob"); }), small);
+  EXPECT_LT(written([&] { return store->MakeIterationManual(kept); }), small);
+  EXPECT_LT(written([&] { return store->MakeIterationManual(stamp); }), small);  // the current state
+  EXPECT_LT(written([&] { return store->SaveRepresentationAgain(rep, stamp); }), small);
+  ASSERT_EQ(store->Reserve(doc, "ann"), S_OK);
+  const std::uintmax_t putBack =
+      written([&] { return store->PutBack(doc, "ann", std::string(size, 'n'), true, stamp); });
+  EXPECT_GT(putBack, size);
+  EXPECT_LT(putBack, size + size / 2);
+  std::string holder = "untouched";
+  ASSERT_EQ(store->GetReservation(doc, holder), S_OK);
+  EXPECT_EQ(holder, "");
 }
 
 }  // namespace

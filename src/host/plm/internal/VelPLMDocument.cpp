@@ -57,8 +57,8 @@ HRESULT VelPLMDocument::GetFileName(VelUnicodeString& name) {
   VEL_PLM_FAULT_POINT(GetFileName);
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  std::string fileName, bytes;
-  if (FAILED(store->GetDocumentFile(Id(), fileName, bytes))) return E_FAIL;
+  std::string fileName;
+  if (FAILED(store->GetDocumentFileName(Id(), fileName))) return E_FAIL;
   name = FromUTF8(fileName);
   return S_OK;
 }
@@ -73,16 +73,19 @@ HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool repla
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  std::string fileName, bytes, stored;
-  // The bytes and the stamp are read together, so they are of one state,
-  // and without the write lock, so readers never queue behind the users who
-  // save.
-  if (FAILED(store->GetDocumentState(Id(), fileName, bytes, stored))) return E_FAIL;
   // The caller's full path is the target: the stored file name never takes
   // part in it, so no name from the database can lead outside its folder.
-  const HRESULT written = VelPLMWriteLocalFile(localPath, bytes);
-  if (SUCCEEDED(written)) stamp = FromUTF8(stored);
-  return written;
+  VelPLMScratchFile copy;
+  if (FAILED(copy.Open(localPath))) return E_FAIL;
+  std::string fileName, stored;
+  // The bytes and the stamp are read together, so they are of one state,
+  // and without the write lock, so readers never queue behind the users who
+  // save; the bytes go to the copy piece by piece, never whole in memory.
+  const HRESULT read = store->StreamDocumentState(
+      Id(), [&copy](const char* bytes, std::size_t size) { return copy.Append(bytes, size); }, fileName, stored);
+  if (FAILED(read) || FAILED(copy.Commit())) return E_FAIL;
+  stamp = FromUTF8(stored);
+  return S_OK;
 }
 
 HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
@@ -99,26 +102,33 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
   if (!store) return E_FAIL;
   const std::string user = VelPLMSession::Get().CurrentUser();
   bool heldBefore = false;
-  std::string bytes, stored;
+  bool copied = false;
+  std::string stored;
+  VelPLMScratchFile copy;
   // Taking the reservation (or taking over one whose holder is gone or timed
   // out) and reading the bytes and the stamp is one transaction: they are
   // those of the state that the reservation covers, as its former holder
-  // last put it back.
+  // last put it back. The copy is written on the way; one that cannot be
+  // written leaves the reservation taken, and it is given back below, as
+  // for a copy that cannot be put in place.
   HRESULT hr = store->Atomically([&]() -> HRESULT {
     std::string holder, fileName;
     HRESULT step = store->GetReservation(Id(), holder);
     if (SUCCEEDED(step)) step = store->Reserve(Id(), user);
-    if (SUCCEEDED(step)) step = store->GetDocumentState(Id(), fileName, bytes, stored);
     heldBefore = holder == user;
-    return step;
+    if (FAILED(step)) return step;
+    if (FAILED(copy.Open(localPath))) return S_OK;
+    step = store->StreamDocumentState(
+        Id(), [&copy](const char* bytes, std::size_t size) { return copy.Append(bytes, size); }, fileName, stored);
+    copied = SUCCEEDED(step);
+    return copied || copy.Failed() ? S_OK : step;
   });
   if (FAILED(hr)) return Reported(hr);
-  hr = VelPLMWriteLocalFile(localPath, bytes);
-  if (FAILED(hr)) {
+  if (!copied || FAILED(copy.Commit())) {
     // Nobody can work on a copy that was never written: give back the
     // reservation this call took (one held before stays).
     if (!heldBefore) store->Release(Id(), user);
-    return hr;
+    return E_FAIL;
   }
   stamp = FromUTF8(stored);
   return S_OK;

@@ -5,6 +5,7 @@
 #include "VelPLMMeshConversion.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -23,10 +24,10 @@ bool VelPLMPictureSize(float width, float height, int& columns, int& rows) {
   return ToSide(width, columns) && ToSide(height, rows);
 }
 
-HRESULT VelPLMRenderMesh(const VelPLMMesh& mesh, float width, float height, VelPixelImage*& image) {
+HRESULT VelPLMRenderMesh(VelPLMMesh mesh, float width, float height, VelPixelImage*& image) {
   image = nullptr;
   int w = 0;
   int h = 0;
   if (!VelPLMPictureSize(width, height, w, h)) return E_INVALIDARG;
-  return VelMeshRenderer::Render(VelToTriangleMesh(mesh), w, h, image);
+  return VelMeshRenderer::Render(VelToTriangleMesh(std::move(mesh)), w, h, image);
 }

@@ -19,5 +19,7 @@ bool VelPLMPictureSize(float width, float height, int& columns, int& rows);
 // pixels (each rounded to the nearest whole pixel). S_OK with one reference
 // for the caller in image; E_INVALIDARG for a side that is not finite or
 // rounds outside 1..VelPixelImage::kMaxSide, or a malformed mesh; the
-// renderer's failures otherwise. image is null on failure.
-HRESULT VelPLMRenderMesh(const VelPLMMesh& mesh, float width, float height, VelPixelImage*& image);
+// renderer's failures otherwise. image is null on failure. The mesh is
+// taken by value: a caller done with its mesh moves it in, so that a large
+// shape is not copied.
+HRESULT VelPLMRenderMesh(VelPLMMesh mesh, float width, float height, VelPixelImage*& image);

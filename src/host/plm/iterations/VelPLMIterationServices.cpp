@@ -196,5 +196,5 @@ HRESULT VelPLMIterationServices::GetIterationPreview(const VelUnicodeString& sta
   VelPLMMesh mesh;
   const HRESULT hr = FindState(*store, representationId_, stamp.ToUTF8(), mesh);
   if (FAILED(hr)) return hr;
-  return VelPLMRenderMesh(mesh, width, height, image);
+  return VelPLMRenderMesh(std::move(mesh), width, height, image);
 }

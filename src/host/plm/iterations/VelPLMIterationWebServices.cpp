@@ -23,10 +23,10 @@ HRESULT VelPLMIterationWebServices::MakeManual(const VelUnicodeString& physicalI
     if (FAILED(hr)) return hr;
     if (info.stamp != text) {
       // Stamps are unique in the database, so the iteration found is the
-      // one that stamp names; it must be of this representation.
+      // one that stamp names; it must be of this representation. Its
+      // metadata says so: the content is never read.
       VelPLMIteration iteration;
-      VelPLMMesh content;
-      hr = store->GetIteration(text, iteration, content);
+      hr = store->GetIterationInfo(text, iteration);
       if (FAILED(hr)) return hr;
       if (iteration.representationId != id) return E_INVALIDARG;
     }

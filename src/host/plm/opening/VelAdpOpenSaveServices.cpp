@@ -33,11 +33,10 @@ HRESULT VelAdpOpenSaveServices::Save(const VelListPtrVelBaseUnknown& objects, Ve
         continue;
       }
       if (FAILED(kind)) return kind;
-      VelPLMMesh content;
-      const HRESULT read = store->GetRepresentationContent(id, content);
-      if (FAILED(read)) return read;
+      // The content is saved again as it is, without passing through here:
+      // the new state and the one it replaces share it.
       std::string stamp;
-      const HRESULT saved = store->SaveRepresentation(id, content, stamp);
+      const HRESULT saved = store->SaveRepresentationAgain(id, stamp);
       if (FAILED(saved)) return saved;
       // The attribute changes made in the session go in with the same save;
       // the state they replace is already kept under its stamp.
