@@ -139,17 +139,22 @@ bool IsTemporaryName(const std::string& name, std::string& target, int& pid) {
 }
 
 // Creates an empty file at path (open for writing, close).
-HRESULT CreateEmptyFile(const VelUnicodeString& path) {
-  VelFile file = nullptr;
-  HRESULT hr = VelFOpen(path, "wb", &file);
-  if (FAILED(hr)) return hr;
-  return VelFClose(file);
-}
-
-// Writes text as the whole file at path; an empty map is an empty file.
+// Writes text as the whole file at path; an empty map is an empty file. The
+// local map files are scratch copies whose durable copy is the document in
+// the PLM database, so the file is replaced in one step without being
+// flushed to the disk ("wbn").
 HRESULT WriteMapFile(const VelUnicodeString& text, const VelUnicodeString& path) {
-  if (text.IsEmpty()) return CreateEmptyFile(path);
-  return VelPDMFileReadWriteServices::WriteToFile(text, path);
+  VelFile file = nullptr;
+  const HRESULT opened = VelFOpen(path, "wbn", &file);
+  if (FAILED(opened)) return opened;
+  const std::string& bytes = text.Bytes();
+  std::size_t written = 0;
+  const bool wrote =
+      bytes.empty() || (SUCCEEDED(VelFWrite(file, bytes.data(), bytes.size(), &written)) && written == bytes.size());
+  // The new file takes the old one's place only when it is closed after
+  // good writes.
+  const bool stored = SUCCEEDED(VelFClose(file));
+  return (wrote && stored) ? S_OK : E_FAIL;
 }
 
 // id = the physical id of the PLM object behind component.
