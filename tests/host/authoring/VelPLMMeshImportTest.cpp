@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -212,6 +213,30 @@ TEST(VelPLMMeshImportTest, KeepsTheTrianglesAndTheirWinding) {
     const float normalZ = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
     EXPECT_GT(normalZ, 0.0f) << "quad half " << t << " turned over";
   }
+}
+
+TEST(VelPLMMeshImportTest, JoinsExactlyEqualPositionsInTheOrderTrianglesFirstUseThem) {
+  // Guards against a join that tells -0 from +0, or that takes positions a
+  // step apart for one.
+  TempDir dir;
+  dir.Write("zeros.obj",
+            "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+            "v -0 -0 0\n"        // the first vertex again
+            "v 1.0000001 0 0\n"  // the next float after 1: a vertex of its own
+            "f 4 5 3\nf 1 2 3\n");
+  VelTriangleMesh mesh;
+  std::string error;
+  ASSERT_EQ(VelPLMMeshImport::ImportMeshFile(dir.File("zeros.obj").c_str(), mesh, error), S_OK) << error;
+  EXPECT_EQ(mesh.vertices, (std::vector<float>{0, 0, 0, 1.0000001f, 0, 0, 0, 1, 0, 1, 0, 0}));
+  EXPECT_EQ(mesh.triangles, (std::vector<std::uint32_t>{0, 1, 2, 0, 3, 2}));
+  EXPECT_FALSE(std::signbit(mesh.vertices[0]));
+
+  // Enough vertices to outgrow any first guess at the size of the join.
+  const VelTriangleMesh cylinder = VelTriangleMesh::Cylinder(1.0f, 1.0f, 3000);
+  dir.Write("cylinder.stl", BinaryStl(cylinder));
+  ASSERT_EQ(VelPLMMeshImport::ImportMeshFile(dir.File("cylinder.stl").c_str(), mesh, error), S_OK) << error;
+  EXPECT_EQ(mesh.VertexCount(), cylinder.VertexCount());
+  EXPECT_EQ(Triangles(mesh), Triangles(cylinder));
 }
 
 TEST(VelPLMMeshImportTest, TakesHostPathsWithBackslashes) {

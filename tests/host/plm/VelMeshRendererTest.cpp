@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +127,13 @@ TEST(VelMeshRendererTest, RejectsBadSizesAndBadMeshes) {
   const int max = VelPixelImage::kMaxSide;
   VelTriangleMesh badIndex = VelTriangleMesh::Box(1, 1, 1);
   badIndex.triangles.back() = 99;
+  // Every coordinate counts, also one that no triangle uses.
+  VelTriangleMesh unusedNotANumber = VelTriangleMesh::Box(1, 1, 1);
+  unusedNotANumber.vertices.insert(unusedNotANumber.vertices.end(), {0.0f, std::nanf(""), 0.0f});
+  VelTriangleMesh partialVertex = VelTriangleMesh::Box(1, 1, 1);
+  partialVertex.vertices.push_back(0.0f);
+  VelTriangleMesh infiniteOnly;
+  infiniteOnly.vertices = {0.0f, INFINITY, 0.0f};
   const struct {
     std::string name;
     VelTriangleMesh mesh;
@@ -133,12 +144,52 @@ TEST(VelMeshRendererTest, RejectsBadSizesAndBadMeshes) {
       {"huge width", VelTriangleMesh::Box(1, 1, 1), max + 1, 10},
       {"huge height", VelTriangleMesh::Box(1, 1, 1), 10, 1 << 30},
       {"index past the vertices", badIndex, 10, 10},
+      {"unused vertex not a number", unusedNotANumber, 10, 10},
+      {"partial vertex", partialVertex, 10, 10},
+      {"no triangles, an infinite coordinate", infiniteOnly, 10, 10},
+      {"bad mesh and bad size", badIndex, 0, 10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     VelPixelImage* image = reinterpret_cast<VelPixelImage*>(0x1);
     EXPECT_EQ(VelMeshRenderer::Render(c.mesh, c.width, c.height, image), E_INVALIDARG);
     EXPECT_EQ(image, nullptr);
+  }
+}
+
+TEST(VelMeshRendererTest, FlatFaceOfManyThinTrianglesIsOneColour) {
+  // Guards against normals taken from page positions rounded to the pixel
+  // grid, which shade the slivers of one flat face in different colours.
+  VelTriangleMesh disc;
+  const int segments = 3000;
+  disc.vertices = {0.0f, 0.0f, 0.0f};
+  for (int i = 0; i < segments; ++i) {
+    const double angle = 2.0 * 3.14159265358979323846 * i / segments;
+    disc.vertices.insert(disc.vertices.end(),
+                         {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)), 0.0f});
+  }
+  for (std::uint32_t i = 0; i < segments; ++i) {
+    disc.triangles.insert(disc.triangles.end(), {0, 1 + i, 1 + (i + 1) % segments});
+  }
+  VelPixelImage_var image = Render(disc, 400, 300);
+  EXPECT_EQ(ColoursOtherThan(*image, VelMeshRenderer::kBackground).size(), 1u);
+}
+
+TEST(VelMeshRendererTest, WindingOfTheTrianglesDoesNotChangeThePicture) {
+  // Guards against faces lost or drawn in the wrong order when triangles
+  // that turn away by their winding are drawn in a later pass.
+  const VelTriangleMesh box = VelTriangleMesh::Box(3.0f, 2.0f, 1.5f);
+  VelTriangleMesh inward = box, mixed = box;
+  for (std::size_t t = 0; t < box.TriangleCount(); ++t) {
+    std::swap(inward.triangles[3 * t + 1], inward.triangles[3 * t + 2]);
+    if (t % 2 == 1) std::swap(mixed.triangles[3 * t + 1], mixed.triangles[3 * t + 2]);
+  }
+  const int width = 300, height = 200;
+  VelPixelImage_var expected = Render(box, width, height);
+  for (const auto& [name, mesh] : {std::pair{"wound inward", inward}, {"every other turned", mixed}}) {
+    SCOPED_TRACE(name);
+    VelPixelImage_var image = Render(mesh, width, height);
+    EXPECT_TRUE(std::equal(image->Data(), image->Data() + 4 * width * height, expected->Data()));
   }
 }
 

@@ -74,6 +74,21 @@ TEST(VelPLMBitmapServicesTest, SmallerPartIsCopiedCentredOnBackground) {
   }
 }
 
+TEST(VelPLMBitmapServicesTest, PartIsFramedOnEveryOneOfItsPixels) {
+  // Guards against a frame taken from the part's first and last rows alone.
+  const VelPixel red{200, 10, 10, 255}, green{10, 200, 10, 255}, blue{10, 10, 200, 255};
+  VelPixelImage_var source = Plain(60, 40, kPaper);
+  FillRect(*source, 30, 5, 10, 4, red);   // top, towards the right
+  FillRect(*source, 8, 20, 6, 9, green);  // further down, leftmost
+  FillRect(*source, 50, 33, 1, 1, blue);  // bottom, rightmost
+  // The part spans 8..50 by 5..33: 43 by 29 pixels, placed at 3, 5.
+  VelPixelImage_var expected = Plain(50, 40, kPaper);
+  FillRect(*expected, 25, 5, 10, 4, red);
+  FillRect(*expected, 3, 20, 6, 9, green);
+  FillRect(*expected, 45, 33, 1, 1, blue);
+  ExpectSamePixels(*Crop(source, 50, 40), *expected);
+}
+
 TEST(VelPLMBitmapServicesTest, LargerPartIsScaledDownToFitAndCentred) {
   const VelPixel red{200, 10, 10, 255};
   const struct {

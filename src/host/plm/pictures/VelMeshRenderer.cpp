@@ -1,7 +1,10 @@
 #include "VelMeshRenderer.h"
 
+#include "VelMeshRasterizer.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
@@ -12,7 +15,6 @@ struct Vec3 {
   double x, y, z;
 };
 
-Vec3 operator-(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vec3 operator+(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator*(double s, const Vec3& a) { return {s * a.x, s * a.y, s * a.z}; }
 double Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
@@ -33,13 +35,78 @@ const Vec3 kUp = Cross(kRight, -1.0 * kToViewer);
 const Vec3 kLight = Normalized(-0.2 * kRight + 0.4 * kUp + 1.0 * kToViewer);
 constexpr double kAmbient = 0.35;
 
-// A vertex on the page: x to the right, y up, depth toward the viewer.
-struct Projected {
-  double x, y, depth;
-};
+// Vertices of drawn triangles lie inside the picture; clamping the others
+// (no triangle uses them) keeps their conversion defined.
+constexpr double kFixedLimit = 1 << 24;
 
-std::uint8_t Shade(std::uint8_t channel, double intensity) {
-  return static_cast<std::uint8_t>(std::lround(channel * intensity));
+std::int32_t ToFixed(double pixels) {
+  const double fixed =
+      std::max(-kFixedLimit, std::min(kFixedLimit, pixels * static_cast<double>(VelMeshRasterizer::kSubPixels)));
+  // Nearest for the vertices in the picture, which are never negative.
+  return static_cast<std::int32_t>(fixed + 0.5);
+}
+
+// Places the used vertices of mesh on the page of a width by height
+// picture, the part centred and scaled to fill it less the margin; false,
+// with nothing placed, when the mesh is not valid (VelTriangleMesh::IsValid).
+// The checks ride on the passes the placing makes anyway, as a large mesh
+// takes longer to read from memory than to check.
+bool Place(const VelTriangleMesh& mesh, int width, int height, std::vector<VelPageVertex>& page) {
+  if (mesh.vertices.size() % 3 != 0 || mesh.triangles.size() % 3 != 0) return false;
+  // Only the vertices that triangles use count for the fit.
+  std::vector<std::uint8_t> used(mesh.VertexCount(), 0);
+  for (std::uint32_t index : mesh.triangles) {
+    if (index >= used.size()) return false;
+    used[index] = 1;
+  }
+  const auto project = [&mesh](std::size_t i) {
+    const Vec3 p{mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]};
+    return Vec3{Dot(p, kRight), Dot(p, kUp), Dot(p, kToViewer)};
+  };
+  bool finite = true;
+  double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
+  double minY = minX, maxY = -minX, minDepth = minX, maxDepth = -minX;
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    for (int k = 0; k < 3; ++k) finite &= std::fabs(mesh.vertices[3 * i + k]) <= std::numeric_limits<float>::max();
+    if (!used[i]) continue;
+    const Vec3 p = project(i);
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+    minDepth = std::min(minDepth, p.z);
+    maxDepth = std::max(maxDepth, p.z);
+  }
+  if (!finite) return false;
+  if (mesh.IsEmpty()) return true;
+
+  const double margin = VelMeshRenderer::kMarginFraction * std::min(width, height);
+  const double roomX = std::max(1.0, width - 2.0 * margin);
+  const double roomY = std::max(1.0, height - 2.0 * margin);
+  const double spanX = maxX - minX, spanY = maxY - minY;
+  double scale = 1.0;  // a part seen as one point
+  if (spanX > 0.0 && spanY > 0.0) {
+    scale = std::min(roomX / spanX, roomY / spanY);
+  } else if (spanX > 0.0) {
+    scale = roomX / spanX;
+  } else if (spanY > 0.0) {
+    scale = roomY / spanY;
+  }
+  const double centreX = 0.5 * (minX + maxX), centreY = 0.5 * (minY + maxY);
+  // Depth only orders faces; taken to 0..1 so that a float holds it finely
+  // wherever the part lies.
+  const double depthRange = maxDepth - minDepth;
+  const double depthScale = depthRange > 0.0 ? 1.0 / depthRange : 0.0;
+
+  page.assign(used.size(), VelPageVertex{0, 0, 0.0f});
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    if (!used[i]) continue;
+    const Vec3 p = project(i);
+    // To pixels: y grows downward.
+    page[i] = {ToFixed(0.5 * width + scale * (p.x - centreX)), ToFixed(0.5 * height - scale * (p.y - centreY)),
+               static_cast<float>((p.z - minDepth) * depthScale)};
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,7 +116,14 @@ HRESULT VelMeshRenderer::Render(const VelTriangleMesh& mesh, int width, int heig
   if (width < 1 || height < 1 || width > VelPixelImage::kMaxSide || height > VelPixelImage::kMaxSide) {
     return E_INVALIDARG;
   }
-  if (!mesh.IsValid()) return E_INVALIDARG;
+  std::vector<VelPageVertex> page;
+  try {
+    if (!Place(mesh, width, height, page)) return E_INVALIDARG;
+  } catch (const std::bad_alloc&) {
+    // Out of memory before the whole mesh was looked at: a mesh that is not
+    // valid still says so.
+    return mesh.IsValid() ? E_OUTOFMEMORY : E_INVALIDARG;
+  }
 
   VelPixelImage* canvas = nullptr;
   const HRESULT created = VelPixelImage::Create(width, height, kBackground, canvas);
@@ -61,80 +135,12 @@ HRESULT VelMeshRenderer::Render(const VelTriangleMesh& mesh, int width, int heig
   }
 
   try {
-    // Only the vertices that triangles use count for the fit.
-    std::vector<Projected> page(mesh.VertexCount());
-    std::vector<bool> used(mesh.VertexCount(), false);
-    for (std::uint32_t index : mesh.triangles) used[index] = true;
-    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
-    double minY = minX, maxY = -minX;
-    for (std::size_t i = 0; i < page.size(); ++i) {
-      const Vec3 p{mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]};
-      page[i] = {Dot(p, kRight), Dot(p, kUp), Dot(p, kToViewer)};
-      if (!used[i]) continue;
-      minX = std::min(minX, page[i].x);
-      maxX = std::max(maxX, page[i].x);
-      minY = std::min(minY, page[i].y);
-      maxY = std::max(maxY, page[i].y);
-    }
-
-    const double margin = kMarginFraction * std::min(width, height);
-    const double roomX = std::max(1.0, width - 2.0 * margin);
-    const double roomY = std::max(1.0, height - 2.0 * margin);
-    const double spanX = maxX - minX, spanY = maxY - minY;
-    double scale = 1.0;  // a part seen as one point
-    if (spanX > 0.0 && spanY > 0.0) {
-      scale = std::min(roomX / spanX, roomY / spanY);
-    } else if (spanX > 0.0) {
-      scale = roomX / spanX;
-    } else if (spanY > 0.0) {
-      scale = roomY / spanY;
-    }
-    const double centreX = 0.5 * (minX + maxX), centreY = 0.5 * (minY + maxY);
-    // To pixels: y grows downward.
-    for (Projected& p : page) {
-      p.x = 0.5 * width + scale * (p.x - centreX);
-      p.y = 0.5 * height - scale * (p.y - centreY);
-    }
-
-    std::vector<double> depth(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                              -std::numeric_limits<double>::infinity());
-    for (std::size_t t = 0; t < mesh.TriangleCount(); ++t) {
-      const std::uint32_t ia = mesh.triangles[3 * t], ib = mesh.triangles[3 * t + 1],
-                          ic = mesh.triangles[3 * t + 2];
-      const Projected &a = page[ia], &b = page[ib], &c = page[ic];
-      const double area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-      if (area == 0.0) continue;  // seen edge-on
-
-      const auto vertex = [&mesh](std::uint32_t i) {
-        return Vec3{mesh.vertices[3 * i], mesh.vertices[3 * i + 1], mesh.vertices[3 * i + 2]};
-      };
-      Vec3 normal = Normalized(Cross(vertex(ib) - vertex(ia), vertex(ic) - vertex(ia)));
-      if (Dot(normal, kToViewer) < 0.0) normal = -1.0 * normal;
-      const double intensity = kAmbient + (1.0 - kAmbient) * std::max(0.0, Dot(normal, kLight));
-      const VelPixel colour{Shade(kPartColour.r, intensity), Shade(kPartColour.g, intensity),
-                            Shade(kPartColour.b, intensity), 255};
-
-      const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-      const int x1 = std::min(width - 1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-      const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-      const int y1 = std::min(height - 1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
-      for (int y = y0; y <= y1; ++y) {
-        const double py = y + 0.5;
-        for (int x = x0; x <= x1; ++x) {
-          const double px = x + 0.5;
-          // Barycentric weights; all of one sign inside whatever the winding.
-          const double wa = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
-          const double wb = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
-          const double wc = 1.0 - wa - wb;
-          if (wa < 0.0 || wb < 0.0 || wc < 0.0) continue;
-          const double z = wa * a.depth + wb * b.depth + wc * c.depth;
-          double& nearest = depth[static_cast<std::size_t>(y) * width + x];
-          if (z <= nearest) continue;
-          nearest = z;
-          held->SetPixel(x, y, colour);
-        }
-      }
-    }
+    const VelFlatShading shading{{kToViewer.x, kToViewer.y, kToViewer.z},
+                                 {kLight.x, kLight.y, kLight.z},
+                                 kAmbient,
+                                 {kPartColour.r, kPartColour.g, kPartColour.b}};
+    VelMeshRasterizer rasterizer(width, height, held->Data());
+    rasterizer.Draw(mesh.triangles, page, mesh.vertices, shading);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

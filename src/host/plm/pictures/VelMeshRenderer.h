@@ -30,7 +30,8 @@ class DESIGNMAP_HOST_API VelMeshRenderer {
   // holds one reference for the caller; an empty mesh (no triangles) gives a
   // plain background image. E_INVALIDARG when a side is below 1 or above
   // VelPixelImage::kMaxSide, or the mesh is not valid
-  // (VelTriangleMesh::IsValid); E_OUTOFMEMORY when the image or the depth
-  // buffer cannot be allocated. On failure image is null.
+  // (VelTriangleMesh::IsValid); E_OUTOFMEMORY when the image, the depth
+  // buffer or the placed vertices cannot be allocated. On failure image is
+  // null.
   static HRESULT Render(const VelTriangleMesh& mesh, int width, int height, VelPixelImage*& image);
 };

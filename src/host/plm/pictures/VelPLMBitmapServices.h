@@ -18,7 +18,8 @@ class DESIGNMAP_HOST_API VelPLMBitmapServices {
   //
   // S_OK, and cropped holds one reference for the caller; E_POINTER when
   // source is null; E_INVALIDARG when a side is below 1 or above
-  // VelPixelImage::kMaxSide; E_OUTOFMEMORY when the picture cannot be
-  // allocated. On failure cropped is null.
+  // VelPixelImage::kMaxSide; E_OUTOFMEMORY when the picture or the memory
+  // to find and scale the part cannot be allocated. On failure cropped is
+  // null.
   static HRESULT PDMCropImage(VelPixelImage* source, VelPixelImage*& cropped, int width, int height);
 };

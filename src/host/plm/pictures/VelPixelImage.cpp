@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -48,6 +49,12 @@ bool EncodePng(const std::uint8_t* pixels, int width, int height, PngSink* sink)
     return false;
   }
   png_set_write_fn(png, sink, WriteToSink, FlushSink);
+  // Pictures here are previews and thumbnails, mostly flat background and
+  // smooth shading: the fastest deflate level with the "sub" filter writes
+  // them several times faster than the default (level 6, every filter
+  // tried on each row) for files about a third larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -80,12 +87,12 @@ HRESULT VelPixelImage::Create(int width, int height, const VelPixel& fill, VelPi
   try {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<std::uint8_t> pixels(count * 4);
-    for (std::size_t i = 0; i < count; ++i) {
-      pixels[4 * i] = fill.r;
-      pixels[4 * i + 1] = fill.g;
-      pixels[4 * i + 2] = fill.b;
-      pixels[4 * i + 3] = fill.a;
-    }
+    // Whole pixels at a time: the loop the compiler turns into wide stores.
+    const std::uint8_t bytes[4] = {fill.r, fill.g, fill.b, fill.a};
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    std::uint8_t* out = pixels.data();
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(out + 4 * i, &word, sizeof word);
     image = new VelPixelImage(width, height, std::move(pixels));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
@@ -116,6 +123,12 @@ void VelPixelImage::SetPixel(int x, int y, const VelPixel& pixel) {
 HRESULT VelPixelImage::WriteToPNG(const VelUnicodeString& path) const {
   std::vector<std::uint8_t> bytes;
   PngSink sink{&bytes};
+  // Room for a well-compressed picture up front, so that most encodings
+  // never move the bytes; only a hint, the sink grows as needed.
+  try {
+    bytes.reserve(pixels_.size() / 4 + 1024);
+  } catch (const std::bad_alloc&) {
+  }
   if (!EncodePng(pixels_.data(), width_, height_, &sink)) return E_FAIL;
 
   // "wb" writes beside path and puts the file in place at close, or discards

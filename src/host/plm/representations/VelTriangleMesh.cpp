@@ -1,6 +1,8 @@
 #include "VelTriangleMesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -24,14 +26,14 @@ void AddQuad(VelTriangleMesh& mesh, std::uint32_t a, std::uint32_t b, std::uint3
 
 bool VelTriangleMesh::IsValid() const {
   if (vertices.size() % 3 != 0 || triangles.size() % 3 != 0) return false;
-  for (float coordinate : vertices) {
-    if (!std::isfinite(coordinate)) return false;
-  }
-  const std::size_t count = VertexCount();
-  for (std::uint32_t index : triangles) {
-    if (index >= count) return false;
-  }
-  return true;
+  // Both checks run over every value without an early exit, so that the
+  // compiler can check many at a time: a mesh may hold millions.
+  bool finite = true;
+  for (float coordinate : vertices) finite &= std::fabs(coordinate) <= std::numeric_limits<float>::max();
+  if (!finite) return false;
+  std::uint32_t largest = 0;
+  for (std::uint32_t index : triangles) largest = std::max(largest, index);
+  return triangles.empty() || largest < VertexCount();
 }
 
 VelTriangleMesh VelTriangleMesh::Box(float sizeX, float sizeY, float sizeZ) {
