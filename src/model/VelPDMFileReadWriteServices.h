@@ -1,10 +1,10 @@
 // VelPDMFileReadWriteServices: whole text files in UTF-8.
 //
 // Reads a whole file into a host Unicode string and writes a host Unicode
-// string out as a whole file. The map document's local map files and
-// VelPDMDHString::ToFile go through it. The class has no state. The bytes
-// move between the file and the string's UTF-8 form as they are: a read
-// checks them once, a write stores the string's own bytes.
+// string out as a whole file. VelPDMDHString::ToFile goes through it. The
+// class has no state. The bytes move between the file and the string's
+// UTF-8 form as they are: a read checks them once, a write stores the
+// string's own bytes.
 #pragma once
 
 #include "VelPDMDesignMapExport.h"

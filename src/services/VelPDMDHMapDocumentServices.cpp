@@ -6,11 +6,15 @@
 // listing, attach and detach are those of VelIPLMDocumentedReference; the
 // attribute read, file name, copy, reserve and put-back are those of
 // VelIPLMDmtDocument (GetAttributeValues, GetFileName, CopyFileTo,
-// ReserveAndCopyFileTo, PutBackFileFrom), in the forms that hand back the
-// stamp of the state they moved. The flags passed are fixed (copy true;
-// reserve true, false, false; put back true: the reservation goes in the
-// same step); what they mean beyond that is the host's. The text of the
-// catalog message "ConceptMapFileDescription" is the catalog's.
+// ReserveAndCopyFileTo, Reserve, PutBackFileFrom, PutBackFileBytes), in the
+// forms that hand back the stamp of the state they moved. The read's copy
+// also hands back the bytes it wrote; the save reserves without a copy
+// (Reserve), as it writes the whole file itself, and puts back the bytes it
+// wrote there (PutBackFileBytes) instead of reading them again. The flags
+// passed are fixed (copy true; reserve true, false, false; put back true:
+// the reservation goes in the same step); what they mean beyond that is the
+// host's. The text of the catalog message "ConceptMapFileDescription" is
+// the catalog's.
 #include "VelPDMDHMapDocumentServices.h"
 
 #include "VelCkeObjectAttrReadServices.h"
@@ -23,7 +27,6 @@
 #include "VelLists.h"
 #include "VelMsgCatalog.h"
 #include "VelPDMDHUtils.h"
-#include "VelPDMFileReadWriteServices.h"
 #include "VelPLMDocManager.h"
 #include "VelPLMLists.h"
 #include "VelProcess.h"
@@ -301,18 +304,19 @@ HRESULT VelPDMDHMapDocumentServices::ReadMapDocument(const VelIPLMComponent_var&
   VelUnicodeString path;
   if (FAILED(LocalMapFileOf(document, documentId, path))) return E_FAIL;
   // Bytes and stamp of one state, into a file no other process writes: the
-  // text handed out is the text of the stamp remembered.
+  // text handed out is the text of the stamp remembered. The copy hands
+  // back the bytes it wrote, which are what reading it would give.
   VelUnicodeString copied;
-  if (FAILED(document->CopyFileTo(path, true, copied))) return E_FAIL;
+  std::string bytes;
+  if (FAILED(document->CopyFileTo(path, true, copied, bytes))) return E_FAIL;
   SetLocalMapFile(path, documentId);
   VelUnicodeString read;
-  hr = VelPDMFileReadWriteServices::ReadFile(LocalMapFilePath, read);
-  if (FAILED(hr)) return hr;
+  if (read.BuildFromUTF8(std::move(bytes)) < 0) return E_FAIL;
   text = std::move(read);
   stamp = copied;
   readStates_[documentId] = copied.ToUTF8();
   if (productKnown) readProducts_[productId] = documentId;
-  return hr;
+  return S_OK;
 }
 
 HRESULT VelPDMDHMapDocumentServices::CreateMapDocument(const VelIPLMComponent_var& product, VelUnicodeString text,
@@ -415,7 +419,7 @@ HRESULT VelPDMDHMapDocumentServices::CheckOutMapDocument(const VelIPLMComponent_
 }
 
 HRESULT VelPDMDHMapDocumentServices::PutBackAndRelease(const VelIPLMDmtDocument_var& document,
-                                                       VelUnicodeString& stored) {
+                                                       const std::string* written, VelUnicodeString& stored) {
   if (document.Get() == nullptr) return E_FAIL;
   std::string documentId;
   if (FAILED(PhysicalIdOf(VelIPLMComponent_var(document), documentId))) return E_FAIL;
@@ -427,12 +431,13 @@ HRESULT VelPDMDHMapDocumentServices::PutBackAndRelease(const VelIPLMDmtDocument_
   }
   // One step: a put-back that stored the map is the success, with no later
   // step that could fail after it, and its stamp is the stored state's.
+  if (written != nullptr) return document->PutBackFileBytes(*written, true, stored);
   return document->PutBackFileFrom(LocalMapFilePath, true, stored);
 }
 
 HRESULT VelPDMDHMapDocumentServices::CheckInMapDocument(const VelIPLMDmtDocument_var& document) {
   VelUnicodeString stored;
-  return PutBackAndRelease(document, stored);
+  return PutBackAndRelease(document, nullptr, stored);
 }
 
 HRESULT VelPDMDHMapDocumentServices::StoreOverReadState(const VelIPLMDmtDocument_var& document,
@@ -445,21 +450,23 @@ HRESULT VelPDMDHMapDocumentServices::StoreOverReadState(const VelIPLMDmtDocument
   if (FAILED(hr)) return hr;
 
   // Under the reservation nobody else can store: the stamp it hands back is
-  // the state this save would replace.
+  // the state this save would replace. Its file is not fetched, since text
+  // replaces all of it.
   VelUnicodeString reserved;
   SetLocalMapFile(VelUnicodeString(), std::string());
-  hr = document->ReserveAndCopyFileTo(path, true, false, false, reserved);
+  hr = document->Reserve(reserved);
   if (FAILED(hr)) return hr == VEL_E_PLM_RESERVED_BY_OTHER ? hr : E_FAIL;
-  SetLocalMapFile(path, documentId);
 
   const auto known = readStates_.find(documentId);
   if (known == readStates_.end() || known->second != reserved.ToUTF8()) hr = VEL_E_PDMDH_MAP_CHANGED;
-  // A map text that did not reach the local file must not be reported as
-  // saved: the put-back would store the file as it was fetched, and the
-  // change would be lost while the caller is told it is stored.
+  // The text goes back only once the local map file holds it: a save that
+  // cannot write it stores nothing, so that the file that LocalMapFilePath
+  // names and a later check-in puts back is always the state stored. Only a
+  // file that holds text is this document's local map file.
   if (SUCCEEDED(hr)) hr = WriteMapFile(text, path);
+  if (SUCCEEDED(hr)) SetLocalMapFile(path, documentId);
   VelUnicodeString stored;
-  if (SUCCEEDED(hr)) hr = PutBackAndRelease(document, stored);
+  if (SUCCEEDED(hr)) hr = PutBackAndRelease(document, &text.Bytes(), stored);
 
   if (SUCCEEDED(hr)) {
     readStates_[documentId] = stored.ToUTF8();

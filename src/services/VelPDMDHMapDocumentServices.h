@@ -81,16 +81,17 @@ class VelPDMDHMapDocumentServices {
   bool HasMapDocument(const VelIPLMComponent_var& product);
 
   // Copies the map file into this process's local map file (LocalMapFilePath
-  // names it) and reads it into text; stamp = the modification stamp of the
-  // state copied, read with its bytes. That state is remembered as the one
-  // this process read.
+  // names it) and gives its bytes as text (taken from the copy as it is
+  // written, not read back); stamp = the modification stamp of the state
+  // copied, read with its bytes. That state is remembered as the one this
+  // process read.
   // S_OK for a null product (nothing touched); S_FALSE, text and stamp
   // empty, for a product without a map document (remembered as read with
   // none); the look-up's failure (text and stamp unchanged); E_FAIL when the
   // file name cannot be had, is not a plain file name, or the copy fails
-  // (text and stamp unchanged, LocalMapFilePath empty); otherwise the read's
-  // result: on its failure text and stamp are unchanged and nothing is
-  // remembered.
+  // (text and stamp unchanged, LocalMapFilePath empty); E_FAIL when the
+  // bytes copied are not UTF-8 (text and stamp unchanged, nothing
+  // remembered; LocalMapFilePath names the copy).
   HRESULT ReadMapDocument(const VelIPLMComponent_var& product, VelUnicodeString& text, VelUnicodeString& stamp);
   // Makes the product's first map document: writes text into the local map
   // file of "ConceptMap_" + unique name + ".txt" and into the process's own
@@ -130,10 +131,12 @@ class VelPDMDHMapDocumentServices {
   HRESULT CheckInMapDocument(const VelIPLMDmtDocument_var& document);
   // Stores text as the product's map; stamp = the new modification stamp.
   // Without a map document it creates one (CreateMapDocument). Else it
-  // reserves the document, fetching it into the local map file, and stores
-  // text only when the state under the reservation is the one this process
-  // remembers: text is written into the local map file (LocalMapFilePath)
-  // and put back with the reservation given up in the same step.
+  // reserves the document (without fetching its file, which text replaces
+  // whole) and stores text only when the state under the reservation is the
+  // one this process remembers: text is written into the local map file
+  // (LocalMapFilePath names it from then on) and put back with the
+  // reservation given up in the same step. When nothing was written there,
+  // LocalMapFilePath is left empty.
   // S_OK only when text is stored (the new state is remembered). S_OK for a
   // null product (nothing written). Otherwise nothing is stored and stamp is
   // unchanged:
@@ -208,8 +211,11 @@ class VelPDMDHMapDocumentServices {
   HRESULT IsHeldByCurrentUser(const VelIPLMDmtDocument_var& document, bool& held);
   // LocalMapFilePath = path, now holding documentId's file (empty: none).
   void SetLocalMapFile(const VelUnicodeString& path, const std::string& documentId);
-  // The check-in, with stored = the stamp of the state stored.
-  HRESULT PutBackAndRelease(const VelIPLMDmtDocument_var& document, VelUnicodeString& stored);
+  // The check-in, with stored = the stamp of the state stored. written, when
+  // not null, holds the bytes this object has just written into the local
+  // map file: they go back as they are, without reading the file again.
+  HRESULT PutBackAndRelease(const VelIPLMDmtDocument_var& document, const std::string* written,
+                            VelUnicodeString& stored);
   // The rest of SaveMapDocument for a product with a map document.
   HRESULT StoreOverReadState(const VelIPLMDmtDocument_var& document, const VelUnicodeString& text,
                              VelUnicodeString& stamp);

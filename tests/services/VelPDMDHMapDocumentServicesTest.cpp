@@ -277,6 +277,43 @@ TEST_F(MapDocumentServicesTest, ReadingAnEmptyMapGivesTheEmptyText) {
   EXPECT_EQ(text, VelUnicodeString());
 }
 
+TEST_F(MapDocumentServicesTest, TheTextReadIsWhatTheLocalMapFileHolds) {
+  // Guards against a text handed out that differs from the copy that
+  // LocalMapFilePath names, and against bytes that are not UTF-8 read as a
+  // map (and remembered as the state read).
+  std::string large;
+  while (large.size() < 600 * 1024) large += "{\"\u00e9t\u00e9\":\"\u65e5\u672c\",\"n\":" + std::to_string(large.size()) + "}";
+  const struct {
+    const char* label;
+    const char* fileName;
+    std::string bytes;
+    HRESULT read;
+  } cases[] = {
+      {"a map of many pieces and characters", "ConceptMap_21.txt", large, S_OK},
+      {"bytes that are not UTF-8", "ConceptMap_22.txt", "{\"a\":\"\xff\"}", E_FAIL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string product = MakeProduct(c.fileName);
+    const std::string map = MakeDocument(c.fileName, c.bytes, product);
+    VelUnicodeString text("kept"), stamp("kept");
+    EXPECT_EQ(Services().ReadMapDocument(Component(product), text, stamp), c.read);
+    EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName(c.fileName)));
+    std::ifstream in(MapFolder() + "/" + LocalName(c.fileName), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.bytes);
+    if (c.read == S_OK) {
+      EXPECT_EQ(text.ToUTF8(), c.bytes);
+      EXPECT_EQ(stamp, StampOf(map));
+    } else {
+      EXPECT_EQ(text, VelUnicodeString("kept"));
+      EXPECT_EQ(stamp, VelUnicodeString("kept"));
+      // Nothing read is remembered: there is no state to save over.
+      EXPECT_EQ(Services().SaveMapDocument(Component(product), "{}", stamp), VEL_E_PDMDH_MAP_CHANGED);
+      EXPECT_EQ(StoredBytes(map), c.bytes);
+    }
+  }
+}
+
 TEST_F(MapDocumentServicesTest, ReadingAProductWithoutMapGivesSFalseAndEmptyTexts) {
   const std::string product = MakeProduct("no-map");
   MakeDocument("notes.txt", "x", product);
@@ -436,6 +473,67 @@ TEST_F(MapDocumentServicesTest, SavingAFreeMapReservesWritesPutsBackAndFreesIt) 
   EXPECT_EQ(StoredBytes(map), "");
 }
 
+TEST_F(MapDocumentServicesTest, ASaveFetchesAndReadsBackNothingAndLeavesItsTextInTheLocalMapFile) {
+  // Guards against a save that copies the stored file out only to write
+  // over it or reads back what it wrote, and against a local map file that
+  // holds anything but the text stored.
+  const std::string product = MakeProduct("no-fetch");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1,\"longer than the new map\":1}", product);
+  ReadMap(product);
+  const std::string local = MapFolder() + "/" + LocalName("ConceptMap_5.txt");
+  std::ofstream(local) << "something else, and longer than the map";
+
+  // Any copy of the stored file, or put-back read from the local one, would
+  // fail; the calls are counted from here.
+  VelPLMFaults::Clear();
+  for (VelPLMFaultPoint point : {VelPLMFaultPoint::CopyFileTo, VelPLMFaultPoint::ReserveAndCopyFileTo,
+                                 VelPLMFaultPoint::PutBackFileFrom}) {
+    VelPLMFaults::Arm(point, kArmed, -1);
+  }
+  VelUnicodeString stamp;
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), S_OK);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::CopyFileTo), 0);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::ReserveAndCopyFileTo), 0);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::PutBackFileFrom), 0);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::Reserve), 1);
+  EXPECT_EQ(VelPLMFaults::Calls(VelPLMFaultPoint::PutBackFileBytes), 1);
+  VelPLMFaults::Clear();
+  EXPECT_EQ(StoredBytes(map), "{\"new\":2}");
+  EXPECT_EQ(stamp, StampOf(map));
+  EXPECT_EQ(Holder(map), "");
+  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_5.txt")));
+  std::ifstream in(local, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\"new\":2}");
+  EXPECT_EQ(FolderEntries(MapFolder()), std::vector<std::string>{LocalName("ConceptMap_5.txt")});
+}
+
+TEST_F(MapDocumentServicesTest, ARefusedSaveNamesNoLocalMapFileToCheckIn) {
+  // Guards against a check-in after a refused save that stores a file the
+  // save never wrote for the document.
+  const std::string product = MakeProduct("refused");
+  const std::string map = MakeDocument("ConceptMap_5.txt", "{\"v\":1}", product);
+  ReadMap(product);
+  OtherProcessSaves(map, "{\"grace\":2}");
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);  // fetches grace's map
+  const VelUnicodeString graces = StampOf(map);
+
+  VelUnicodeString stamp("kept");
+  EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"ada\":3}", stamp), VEL_E_PDMDH_MAP_CHANGED);
+  EXPECT_EQ(Services().LocalMapFilePath, VelUnicodeString());
+  EXPECT_EQ(Holder(map), "ada");  // the check-out's reservation stays
+  EXPECT_EQ(Services().CheckInMapDocument(Document(map)), E_FAIL);
+  EXPECT_EQ(StoredBytes(map), "{\"grace\":2}");
+  EXPECT_EQ(StampOf(map), graces);
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+
+  // A check-out fetches the map again, and its check-in stores it.
+  ASSERT_EQ(Services().CheckOutMapDocument(Component(product)), S_OK);
+  EXPECT_EQ(Services().LocalMapFilePath, LocalPathOf(LocalName("ConceptMap_5.txt")));
+  EXPECT_EQ(Services().CheckInMapDocument(Document(map)), S_OK);
+  EXPECT_EQ(StoredBytes(map), "{\"grace\":2}");
+  EXPECT_EQ(Holder(map), "");
+}
+
 TEST_F(MapDocumentServicesTest, WhatThisProcessReadOrStoredIsWhatItMaySaveOver) {
   const std::string product = MakeProduct("remembered");
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"v\":0}", product);
@@ -525,22 +623,37 @@ TEST_F(MapDocumentServicesTest, AFailingStepOfASaveLeavesTheStoredMapAndNoReserv
   const std::string map = MakeDocument("ConceptMap_5.txt", "{\"old\":1}", product);
   ReadMap(product);
   const VelUnicodeString before = StampOf(map);
+  // The check-out fetches with its reservation; the save reserves without
+  // fetching, since it writes the whole file. A step that an operation does
+  // not take leaves it a success.
   const struct {
     VelPLMFaultPoint service;
     HRESULT checkOut;  // CheckOutMapDocument's result
-    HRESULT save;      // SaveMapDocument's result
-  } cases[] = {
-      {VelPLMFaultPoint::ReserveAndCopyFileTo, E_FAIL, E_FAIL},
-      {VelPLMFaultPoint::GetAttributeValues, E_FAIL, kArmed},  // the reserved-by read: returned as is by the save
-      {VelPLMFaultPoint::PutBackFileFrom, S_OK, kArmed},       // after the reservation: given back
+  } checkOuts[] = {
+      {VelPLMFaultPoint::ReserveAndCopyFileTo, E_FAIL},
+      {VelPLMFaultPoint::GetAttributeValues, E_FAIL},
+      {VelPLMFaultPoint::PutBackFileFrom, S_OK},
+      {VelPLMFaultPoint::PutBackFileBytes, S_OK},
+      {VelPLMFaultPoint::Reserve, S_OK},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : checkOuts) {
     SCOPED_TRACE(VelPLMFaults::Name(c.service));
     VelPLMFaults::Arm(c.service, kArmed);
     EXPECT_EQ(Services().CheckOutMapDocument(Component(product)), c.checkOut);
     VelPLMFaults::Clear();
+    EXPECT_EQ(Holder(map), c.checkOut == S_OK ? "ada" : "");
     Store().Release(map, "ada");
-
+  }
+  const struct {
+    VelPLMFaultPoint service;
+    HRESULT save;  // SaveMapDocument's result
+  } saves[] = {
+      {VelPLMFaultPoint::Reserve, E_FAIL},
+      {VelPLMFaultPoint::GetAttributeValues, kArmed},  // the reserved-by read: returned as is by the save
+      {VelPLMFaultPoint::PutBackFileBytes, kArmed},    // after the reservation: given back
+  };
+  for (const auto& c : saves) {
+    SCOPED_TRACE(VelPLMFaults::Name(c.service));
     VelPLMFaults::Arm(c.service, kArmed);
     VelUnicodeString stamp("kept");
     EXPECT_EQ(Services().SaveMapDocument(Component(product), "{\"new\":2}", stamp), c.save);

@@ -310,6 +310,12 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
       error = Describe(path, std::string(what) + ": " + db->ErrorMessage());
       return E_FAIL;
     };
+    // A new database gets the largest pages, 64 KB: its contents are
+    // documents and meshes of megabytes, which are then read and written in
+    // a sixteenth of the page operations of the default size (a 10 MB map
+    // reads in 160 pages, not 2,500). On a database that exists the setting
+    // does nothing.
+    if (db->Exec("PRAGMA page_size = 65536") != SQLITE_OK) return failed("cannot set the page size");
     {
       // Decided again under the write lock: another process may have made or
       // upgraded the database since it was inspected. The schema is made in
@@ -340,6 +346,13 @@ HRESULT VelPLMSQLiteStore::Open(const std::string& path, const Options& options,
       }
     }
     if (db->Exec("PRAGMA foreign_keys = ON") != SQLITE_OK) return failed("cannot turn foreign keys on");
+    // Some builds of SQLite zero every page that a delete frees, so that a
+    // put-back of a large file over one of another size writes each of its
+    // pages twice: once as zeros for the old bytes, once with the new. "fast"
+    // still clears what a delete leaves on the table's own pages, but leaves
+    // freed pages as they are until they are used again, which costs no
+    // write.
+    if (db->Exec("PRAGMA secure_delete = FAST") != SQLITE_OK) return failed("cannot set how deletes clear pages");
     sqlite3_db_config(db->Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     store.reset(new VelPLMSQLiteStore(std::move(db), path));
     error.clear();

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 
+class VelSQLiteBlob;
 class VelSQLiteDatabase;
 class VelSQLiteStatement;
 
@@ -160,6 +161,13 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   // The frame's body of GetDocumentState (and GetDocumentFile): the
   // document's file name, bytes and stamp of one saved state.
   HRESULT ReadDocumentState(const std::string& id, std::string& fileName, std::string& bytes, std::string& stamp);
+  // The start of every read of a document's state: query (made from
+  // kDocumentStateQuery) is stepped onto document id's row, whose columns
+  // are the file name (0) and the stamp (1), and blob is opened on its file.
+  // While query stays on its row, both read one snapshot. S_OK; failures as
+  // FindRow, and E_FAIL (message set) when the file is missing or cannot be
+  // opened.
+  HRESULT OpenDocumentState(const std::string& id, VelSQLiteStatement& query, VelSQLiteBlob& blob);
   // Inside a transaction: contentId gets the id of the content with these
   // bytes and their digest (VelPLMContentKey), the one stored when there is
   // one, else a new one.

@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -36,26 +37,46 @@ HRESULT VelPLMSQLiteStore::CreateDocument(const VelPLMAttributes& attributes, co
 
 namespace {
 
-// The document's name, file and stamp. The file is joined from its own
-// table, so a missing one is damage, told apart from an unknown document.
+// The document's name, stamp and the row of its file. The file is joined from
+// its own table, so a missing one is damage, told apart from an unknown
+// document.
 constexpr const char* kDocumentStateQuery =
-    "SELECT d.file_name, f.file, o.stamp, f.id IS NULL FROM documents d JOIN objects o ON o.id = d.id"
+    "SELECT d.file_name, o.stamp, f.rowid FROM documents d JOIN objects o ON o.id = d.id"
     " LEFT JOIN document_files f ON f.id = d.id WHERE d.id = ?1";
+
+// Pieces small enough to stay in the processor's caches on their way from
+// the database, large enough to cost few calls.
+constexpr std::size_t kPiece = 256 * 1024;
 
 }  // namespace
 
-HRESULT VelPLMSQLiteStore::ReadDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
-                                             std::string& stamp) {
-  // One statement reads one snapshot of the file (WAL): no save can come
-  // between the bytes and the stamp, and no writer is waited for.
-  VelSQLiteStatement query(*db_, kDocumentStateQuery);
+HRESULT VelPLMSQLiteStore::OpenDocumentState(const std::string& id, VelSQLiteStatement& query, VelSQLiteBlob& blob) {
   query.Bind(1, id);
   const HRESULT hr = FindRow(query, "document", "id", id);
   if (FAILED(hr)) return hr;
-  if (query.ColumnInt(3) != 0) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
+  if (query.ColumnIsNull(2)) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
+  const int rc = blob.Open(*db_, "document_files", "file", query.ColumnInt(2));
+  return rc == SQLITE_OK ? S_OK : DbFail(rc);
+}
+
+HRESULT VelPLMSQLiteStore::ReadDocumentState(const std::string& id, std::string& fileName, std::string& bytes,
+                                             std::string& stamp) {
+  // The blob is read while the statement that found it is still on its row
+  // (WAL): no save can come between the bytes and the stamp, and no writer
+  // is waited for. The pieces go straight into the text handed out, sized
+  // once, not through a copy of the whole value held by the statement.
+  VelSQLiteStatement query(*db_, kDocumentStateQuery);
+  VelSQLiteBlob blob;
+  const HRESULT hr = OpenDocumentState(id, query, blob);
+  if (FAILED(hr)) return hr;
+  std::string read(blob.Size(), '\0');
+  for (std::size_t offset = 0; offset < read.size(); offset += kPiece) {
+    const int rc = blob.Read(&read[offset], std::min(kPiece, read.size() - offset), offset);
+    if (rc != SQLITE_OK) return DbFail(rc);
+  }
   fileName = query.ColumnText(0);
-  bytes = query.ColumnBlob(1);
-  stamp = query.ColumnText(2);
+  stamp = query.ColumnText(1);
+  bytes.swap(read);
   return S_OK;
 }
 
@@ -85,27 +106,17 @@ HRESULT VelPLMSQLiteStore::GetDocumentState(const std::string& id, std::string& 
 HRESULT VelPLMSQLiteStore::StreamDocumentState(const std::string& id, const VelPLMByteSink& sink,
                                                std::string& fileName, std::string& stamp) {
   return Read("StreamDocumentState", [&]() -> HRESULT {
-    // The blob is read while the statement that found it is still on its
-    // row, so both are of that statement's snapshot: the pieces and the
-    // stamp belong to one saved state.
-    VelSQLiteStatement query(*db_,
-                             "SELECT d.file_name, o.stamp, f.rowid FROM documents d JOIN objects o ON o.id = d.id"
-                             " LEFT JOIN document_files f ON f.id = d.id WHERE d.id = ?1");
-    query.Bind(1, id);
-    HRESULT hr = FindRow(query, "document", "id", id);
-    if (FAILED(hr)) return hr;
-    if (query.ColumnIsNull(2)) return Fail(E_FAIL, "the file of document \"" + id + "\" is missing");
+    // The pieces and the stamp belong to one saved state, as in
+    // ReadDocumentState.
+    VelSQLiteStatement query(*db_, kDocumentStateQuery);
     VelSQLiteBlob blob;
-    int rc = blob.Open(*db_, "document_files", "file", query.ColumnInt(2));
-    if (rc != SQLITE_OK) return DbFail(rc);
-    // Pieces small enough to stay in the processor's caches on their way
-    // from the database to the sink, large enough to cost few calls.
-    constexpr std::size_t kPiece = 256 * 1024;
+    HRESULT hr = OpenDocumentState(id, query, blob);
+    if (FAILED(hr)) return hr;
     const std::size_t size = blob.Size();
-    std::vector<char> piece(size < kPiece ? size : kPiece);
+    std::vector<char> piece(std::min(kPiece, size));
     for (std::size_t offset = 0; offset < size; offset += piece.size()) {
       if (size - offset < piece.size()) piece.resize(size - offset);
-      rc = blob.Read(piece.data(), piece.size(), offset);
+      const int rc = blob.Read(piece.data(), piece.size(), offset);
       if (rc != SQLITE_OK) return DbFail(rc);
       hr = sink(piece.data(), piece.size());
       if (FAILED(hr)) return Fail(hr, "the file of document \"" + id + "\" was refused on its way out");

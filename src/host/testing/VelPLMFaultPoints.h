@@ -38,7 +38,9 @@
   X(GetFileName, "VelIPLMDmtDocument::GetFileName: the name of a document's file")                          \
   X(CopyFileTo, "VelIPLMDmtDocument::CopyFileTo: copying a document's file to a local path")                \
   X(ReserveAndCopyFileTo, "VelIPLMDmtDocument::ReserveAndCopyFileTo: reserving a document and copying its file") \
+  X(Reserve, "VelIPLMDmtDocument::Reserve: reserving a document without copying its file")                \
   X(PutBackFileFrom, "VelIPLMDmtDocument::PutBackFileFrom: putting a document's file back")                 \
+  X(PutBackFileBytes, "VelIPLMDmtDocument::PutBackFileBytes: putting bytes back as a document's file")     \
   X(CreatePLMDmtDocumentFromFile, "VelPLMDocManager::CreatePLMDmtDocumentFromFile: a new document from a file") \
   X(ModifyAttributes, "VelPLMDocManager::ModifyAttributes: changing a document's attributes")               \
   X(SaveDocument, "VelPLMDocManager::SaveDocument: saving a document")                                      \

@@ -2,6 +2,7 @@
 
 #include "FolderEntries.h"
 #include "NoDatabase.h"
+#include "ScopedEnv.h"
 
 #include "VelPLMFaults.h"
 #include "VelPLMSQLiteStore.h"
@@ -21,7 +22,17 @@
 
 namespace {
 
-class VelPLMDocumentTest : public PLMDocumentFixture {};
+class VelPLMDocumentTest : public PLMDocumentFixture {
+ protected:
+  // The one takeover of document id; a test failure when it has no takeover
+  // or several.
+  static VelPLMTakeover OnlyTakeover(const std::string& id) {
+    std::vector<VelPLMTakeover> takeovers;
+    EXPECT_EQ(Store().ListTakeovers(id, takeovers), S_OK);
+    EXPECT_EQ(takeovers.size(), 1u);
+    return takeovers.empty() ? VelPLMTakeover() : takeovers.front();
+  }
+};
 
 TEST_F(VelPLMDocumentTest, ReserveCopyPutBackReleaseAndSave) {
   VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_7.txt", "first map");
@@ -83,6 +94,146 @@ TEST_F(VelPLMDocumentTest, StampFormsHandBackTheStampOfTheStateTheyMoved) {
   EXPECT_EQ(document->PutBackFileFrom(Local("fetched.txt"), true, kept), VEL_E_PLM_NOT_HOLDER);
   EXPECT_EQ(document->CopyFileTo(Local("no_folder\\x.txt"), true, kept), E_FAIL);
   EXPECT_EQ(kept, VelUnicodeString("kept"));
+}
+
+TEST_F(VelPLMDocumentTest, ReserveTakesTheReservationWithTheStampOfItsStateAndWritesNoFile) {
+  // Guards against a reservation without a copy that hands back the stamp
+  // of another state than the one it covers, saves the document, or writes
+  // a file.
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_17.txt", "first map");
+  const std::string created = ObjectStamp(document);
+  const std::vector<std::string> files = FolderEntries(dir.Path());
+  VelUnicodeString stamp("untouched");
+  ASSERT_EQ(document->Reserve(stamp), S_OK);
+  EXPECT_EQ(stamp.ToUTF8(), created);
+  EXPECT_EQ(ObjectStamp(document), created);  // taking the reservation saves nothing
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  EXPECT_EQ(FolderEntries(dir.Path()), files);
+  // The holder reserving again keeps it.
+  ASSERT_EQ(document->Reserve(stamp), S_OK);
+  EXPECT_EQ(stamp.ToUTF8(), created);
+
+  dir.Write("second.txt", "second map");
+  VelUnicodeString stored;
+  ASSERT_EQ(document->PutBackFileFrom(Local("second.txt"), true, stored), S_OK);
+  VelUnicodeString again;
+  ASSERT_EQ(document->Reserve(again), S_OK);
+  EXPECT_EQ(again, stored);
+
+  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  VelUnicodeString kept("kept");
+  EXPECT_EQ(document->Reserve(kept), VEL_E_PLM_RESERVED_BY_OTHER);
+  EXPECT_EQ(kept, VelUnicodeString("kept"));
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  EXPECT_EQ(StoredBytes(document), "second map");
+  EXPECT_EQ(ObjectStamp(document), stored.ToUTF8());
+}
+
+TEST_F(VelPLMDocumentTest, ReserveTakesOverATimedOutReservationWithTheStateItsHolderPutBack) {
+  // Guards against a reservation without a copy that cannot take over a
+  // stale one, or that hands back a stamp older than the holder's last
+  // put-back.
+  const ScopedEnv timeout("DESIGNMAP_RESERVATION_TIMEOUT", "0");
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_18.txt", "first map");
+  const std::string id = IdOf(document.Get());
+  std::string bobs;
+  ASSERT_EQ(Store().Reserve(id, "bob"), S_OK);
+  ASSERT_EQ(Store().PutBack(id, "bob", "bob's map", false, bobs), S_OK);
+
+  VelUnicodeString stamp;
+  ASSERT_EQ(document->Reserve(stamp), S_OK);
+  EXPECT_EQ(stamp.ToUTF8(), bobs);
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
+  const VelPLMTakeover takeover = OnlyTakeover(id);
+  EXPECT_EQ(takeover.reason, VelPLMTakeoverReason::TimedOut);
+  EXPECT_EQ(takeover.from.login, "bob");
+  EXPECT_EQ(takeover.by.login, "ada");
+  EXPECT_EQ(StoredBytes(document), "bob's map");
+  std::string late = "untouched";
+  EXPECT_EQ(Store().PutBack(id, "bob", "bob's late map", true, late), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(late, "untouched");
+}
+
+TEST_F(VelPLMDocumentTest, TheCopysBytesAreHandedBackWithTheStampOfTheirState) {
+  // Guards against bytes handed back that are not those of the copy
+  // written, or of another state than the stamp.
+  std::string big(700 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 % 251);
+  const struct {
+    const char* fileName;
+    std::string bytes;
+  } cases[] = {
+      {"ConceptMap_19.txt", std::string("line 1\r\nline 2\0\xff\xfe end", 22)},
+      {"ConceptMap_20.txt", big},
+      {"ConceptMap_21.txt", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    VelIPLMDmtDocument_var document = MakeDocument(c.fileName, c.bytes);
+    dir.Write("there.txt", "older and longer content");
+    VelUnicodeString stamp("untouched");
+    std::string bytes("untouched");
+    ASSERT_EQ(document->CopyFileTo(Local("there.txt"), true, stamp, bytes), S_OK);
+    EXPECT_EQ(bytes, c.bytes);
+    EXPECT_EQ(dir.Read("there.txt"), c.bytes);
+    EXPECT_EQ(stamp.ToUTF8(), ObjectStamp(document));
+    EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), "FALSE");
+  }
+
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_22.txt", "map");
+  VelUnicodeString stamp("kept");
+  std::string bytes("kept");
+  EXPECT_EQ(document->CopyFileTo(Local("no_folder\\x.txt"), true, stamp, bytes), E_FAIL);
+  EXPECT_EQ(document->CopyFileTo(Local("there.txt"), false, stamp, bytes), E_INVALIDARG);
+  EXPECT_EQ(document->CopyFileTo(VelUnicodeString(), true, stamp, bytes), E_INVALIDARG);
+  VelPLMFaults::Arm(VelPLMFaultPoint::CopyFileTo, E_OUTOFMEMORY);
+  EXPECT_EQ(document->CopyFileTo(Local("there.txt"), true, stamp, bytes), E_OUTOFMEMORY);
+  VelPLMFaults::Clear();
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+  EXPECT_EQ(bytes, "kept");
+  EXPECT_EQ(dir.Read("there.txt"), "");
+  EXPECT_FALSE(dir.Exists("no_folder"));
+}
+
+TEST_F(VelPLMDocumentTest, PutBackFileBytesStoresThemAsAPutBackOfTheirFileWould) {
+  // Guards against bytes put back without the reservation, stored cut, or
+  // under another stamp than the one handed back.
+  std::string big(700 * 1024 + 3, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 11 % 241);
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_23.txt", "first map");
+  VelUnicodeString kept("kept");
+  EXPECT_EQ(document->PutBackFileBytes("nobody's", false, kept), VEL_E_PLM_NOT_HOLDER);  // free: nobody holds it
+  ASSERT_EQ(document->Reserve(kept), S_OK);
+  const struct {
+    const char* label;
+    std::string bytes;
+    bool release;
+  } cases[] = {
+      {"binary", std::string("line 1\r\nline 2\0\xff\xfe end", 22), false},
+      {"many pages", big, false},
+      {"empty", "", false},
+      {"released in the same step", "last map", true},
+  };
+  std::string previous = ObjectStamp(document);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    VelUnicodeString stamp;
+    ASSERT_EQ(document->PutBackFileBytes(c.bytes, c.release, stamp), S_OK);
+    EXPECT_EQ(StoredBytes(document), c.bytes);
+    EXPECT_EQ(stamp.ToUTF8(), ObjectStamp(document));
+    EXPECT_NE(stamp.ToUTF8(), previous);
+    EXPECT_EQ(Attribute(document, "V_IsCheckedOut"), c.release ? "FALSE" : "TRUE");
+    previous = stamp.ToUTF8();
+  }
+  EXPECT_EQ(document->PutBackFileBytes("after the release", false, kept), VEL_E_PLM_NOT_HOLDER);
+
+  ASSERT_EQ(document->Reserve(kept), S_OK);
+  ASSERT_EQ(Session().SetCurrentUser("grace"), S_OK);
+  EXPECT_EQ(document->PutBackFileBytes("grace's map", true, kept), VEL_E_PLM_NOT_HOLDER);
+  EXPECT_EQ(kept.ToUTF8(), previous);
+  EXPECT_EQ(StoredBytes(document), "last map");
+  EXPECT_EQ(ObjectStamp(document), previous);
+  EXPECT_EQ(Attribute(document, "V_CheckedOutUser"), "ada");
 }
 
 TEST_F(VelPLMDocumentTest, SaveGivesUpTheCurrentUsersReservation) {
@@ -213,7 +364,10 @@ TEST_F(VelPLMDocumentTest, ACopyCutShortLeavesTheOldFileAndGivesTheNewReservatio
   // Guards against a fetch whose write fails part way (the copy is written
   // while the file is read) that keeps the reservation, reports success or
   // leaves a cut or temporary file.
-  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_14.txt", std::string(300000, 'm'));
+  // The file is far larger than the few pages of a reservation's commit, so
+  // that one limit lets the database write and cuts the copy short.
+  constexpr std::size_t kLarge = 4 * 1024 * 1024;
+  VelIPLMDmtDocument_var document = MakeDocument("ConceptMap_14.txt", std::string(kLarge, 'm'));
   VelIPLMDmtDocument_var small = MakeDocument("ConceptMap_15.txt", "small map");
   dir.Write("copy.txt", "older");
   // From an empty log the database's own writes stay far below the limit
@@ -225,7 +379,7 @@ TEST_F(VelPLMDocumentTest, ACopyCutShortLeavesTheOldFileAndGivesTheNewReservatio
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit cut = saved;
-  cut.rlim_cur = 100000;
+  cut.rlim_cur = kLarge / 2;
   const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &cut), 0);
   const HRESULT reserved = document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false);
@@ -243,7 +397,7 @@ TEST_F(VelPLMDocumentTest, ACopyCutShortLeavesTheOldFileAndGivesTheNewReservatio
   EXPECT_EQ(dir.Read("copy.txt"), "older");
   for (const std::string& entry : FolderEntries(dir.Path())) EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
   ASSERT_EQ(document->ReserveAndCopyFileTo(Local("copy.txt"), true, false, false), S_OK);
-  EXPECT_EQ(dir.Read("copy.txt"), std::string(300000, 'm'));
+  EXPECT_EQ(dir.Read("copy.txt"), std::string(kLarge, 'm'));
 }
 
 TEST_F(VelPLMDocumentTest, CopyWritesTheStoredBytesAtTheGivenPath) {
@@ -286,6 +440,12 @@ TEST_F(VelPLMDocumentTest, AttributeValuesFollowTheNamesInOrder) {
   EXPECT_EQ(name, VelUnicodeString("kept"));
   EXPECT_EQ(document->CopyFileTo(Local("gone.txt"), true), E_FAIL);
   EXPECT_EQ(document->ReserveAndCopyFileTo(Local("gone.txt"), true, false, false), E_FAIL);
+  VelUnicodeString stamp("kept");
+  std::string bytes("kept");
+  EXPECT_EQ(document->CopyFileTo(Local("gone.txt"), true, stamp, bytes), E_FAIL);
+  EXPECT_EQ(document->Reserve(stamp), E_FAIL);
+  EXPECT_EQ(stamp, VelUnicodeString("kept"));
+  EXPECT_EQ(bytes, "kept");
   EXPECT_FALSE(dir.Exists("gone.txt"));
 }
 
@@ -338,6 +498,13 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
       {VelPLMFaultPoint::CopyFileTo, [&] { return document->CopyFileTo(Local("local.txt"), true); }},
       {VelPLMFaultPoint::ReserveAndCopyFileTo,
        [&] { return document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false); }},
+      {VelPLMFaultPoint::Reserve,
+       [&] {
+         VelUnicodeString reserved("kept");
+         const HRESULT hr = document->Reserve(reserved);
+         EXPECT_EQ(reserved, VelUnicodeString("kept"));
+         return hr;
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(VelPLMFaults::Name(c.service));
@@ -360,6 +527,15 @@ TEST_F(VelPLMDocumentTest, EachServiceFailsWithTheArmedResultAndChangesNothing) 
   EXPECT_EQ(ObjectStamp(document), stamp);
   EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), S_OK);
   EXPECT_EQ(StoredBytes(document), "local");
+  const std::string putBack = ObjectStamp(document);
+  VelPLMFaults::Arm(VelPLMFaultPoint::PutBackFileBytes, E_OUTOFMEMORY);
+  VelUnicodeString kept("kept");
+  EXPECT_EQ(document->PutBackFileBytes("bytes", false, kept), E_OUTOFMEMORY);
+  EXPECT_EQ(kept, VelUnicodeString("kept"));
+  EXPECT_EQ(StoredBytes(document), "local");
+  EXPECT_EQ(ObjectStamp(document), putBack);
+  EXPECT_EQ(document->PutBackFileBytes("bytes", false, kept), S_OK);
+  EXPECT_EQ(StoredBytes(document), "bytes");
 }
 
 TEST_F(VelPLMDocumentTest, WithoutADatabaseEveryServiceFails) {
@@ -372,7 +548,12 @@ TEST_F(VelPLMDocumentTest, WithoutADatabaseEveryServiceFails) {
   EXPECT_EQ(document->GetFileName(name), E_FAIL);
   EXPECT_EQ(document->CopyFileTo(Local("local.txt"), true), E_FAIL);
   EXPECT_EQ(document->ReserveAndCopyFileTo(Local("local.txt"), true, false, false), E_FAIL);
+  VelUnicodeString stamp;
+  std::string bytes;
+  EXPECT_EQ(document->CopyFileTo(Local("local.txt"), true, stamp, bytes), E_FAIL);
+  EXPECT_EQ(document->Reserve(stamp), E_FAIL);
   EXPECT_EQ(document->PutBackFileFrom(Local("local.txt"), false), E_FAIL);
+  EXPECT_EQ(document->PutBackFileBytes("bytes", false, stamp), E_FAIL);
   EXPECT_EQ(VelPLMDocManager::ModifyAttributes(document, {"V_description"}, {"x"}), E_FAIL);
   EXPECT_EQ(VelPLMDocManager::SaveDocument(document), E_FAIL);
   VelIPLMDmtDocument* created = nullptr;

@@ -480,6 +480,34 @@ TYPED_TEST(PLMStoreContractTest, AFileStreamsWholeInOrderWithTheStampOfItsState)
   EXPECT_EQ(store.StreamDocumentState(std::string(32, 'a'), refusing, name, stamp), E_INVALIDARG);
 }
 
+TYPED_TEST(PLMStoreContractTest, AFileIsReadWholeWithTheStampOfItsState) {
+  // Guards against bytes lost, repeated or out of order where a large file
+  // is read in pieces, and against a file read with another state's stamp.
+  VelPLMStore& store = this->Store();
+  const std::size_t piece = 256 * 1024;
+  const std::size_t sizes[] = {0, 1, piece - 1, piece, piece + 1, 3 * piece + 5};
+  for (std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 13 % 253);
+    std::string doc;
+    ASSERT_EQ(store.CreateDocument({}, "ConceptMap_1.txt", bytes, doc), S_OK);
+    std::string name = "untouched", read = "untouched", stamp = "untouched";
+    ASSERT_EQ(store.GetDocumentState(doc, name, read, stamp), S_OK);
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(name, "ConceptMap_1.txt");
+    EXPECT_EQ(stamp, StoredStamp(store, doc));
+    read = "untouched";
+    ASSERT_EQ(store.GetDocumentFile(doc, name, read), S_OK);
+    EXPECT_EQ(read, bytes);
+  }
+  std::string name = "untouched", read = "untouched", stamp = "untouched";
+  EXPECT_EQ(store.GetDocumentState(std::string(32, 'a'), name, read, stamp), E_INVALIDARG);
+  EXPECT_EQ(name, "untouched");
+  EXPECT_EQ(read, "untouched");
+  EXPECT_EQ(stamp, "untouched");
+}
+
 TYPED_TEST(PLMStoreContractTest, DocumentsAttachDetachAndList) {
   VelPLMStore& store = this->Store();
   const std::string p1 = MakeObject(store, "DmProduct", {});

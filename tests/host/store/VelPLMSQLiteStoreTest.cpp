@@ -296,7 +296,10 @@ TEST(VelPLMSQLiteStoreTest, ReservationsAndManualMarksWriteNoStoredBytes) {
   const std::string path = dir.File("plm.db");
   auto store = OpenOrFail(path);
   ASSERT_NE(store, nullptr);
-  const std::size_t size = 2 * 1024 * 1024;
+  // Sizes in pages of the database: a change that rewrites the file writes
+  // all of its 128 pages, one that does not writes a few.
+  const std::size_t page = static_cast<std::size_t>(RawInt(path, "PRAGMA page_size"));
+  const std::size_t size = 128 * page;
   std::string doc, rep, kept, stamp;
   ASSERT_EQ(store->CreateDocument({}, "ConceptMap_1.txt", std::string(size, 'm'), doc), S_OK);
   VelPLMMesh mesh;
@@ -311,7 +314,7 @@ TEST(VelPLMSQLiteStoreTest, ReservationsAndManualMarksWriteNoStoredBytes) {
     EXPECT_EQ(change(), S_OK) << store->LastError();
     return std::filesystem::file_size(path + "-wal");
   };
-  const std::uintmax_t small = 64 * 1024;
+  const std::uintmax_t small = 16 * page;
   EXPECT_LT(written([&] { return store->Reserve(doc, "ann"); }), small);
   EXPECT_LT(written([&] { return store->Reserve(doc, "bob"); }), small);  // taken over: timed out
   EXPECT_LT(written([&] { return store->Release(doc, "bob"); }), small);
@@ -326,6 +329,39 @@ TEST(VelPLMSQLiteStoreTest, ReservationsAndManualMarksWriteNoStoredBytes) {
   std::string holder = "untouched";
   ASSERT_EQ(store->GetReservation(doc, holder), S_OK);
   EXPECT_EQ(holder, "");
+}
+
+TEST(VelPLMSQLiteStoreTest, APutBackOfAnotherSizeWritesTheFileOnce) {
+  // Guards against a put-back whose new bytes take the old ones' place only
+  // after the pages of the old bytes were written over with zeros: the WAL
+  // then receives the file twice.
+  TempDir dir;
+  const std::string path = dir.File("plm.db");
+  auto store = OpenOrFail(path);
+  ASSERT_NE(store, nullptr);
+  const std::size_t page = static_cast<std::size_t>(RawInt(path, "PRAGMA page_size"));
+  const std::size_t size = 128 * page;
+  std::string doc, stamp;
+  ASSERT_EQ(store->CreateDocument({}, "ConceptMap_1.txt", std::string(size, 'm'), doc), S_OK);
+  const struct {
+    const char* label;
+    std::size_t bytes;
+  } cases[] = {{"longer", size + 1}, {"shorter", size - page}, {"much shorter", size / 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(store->Reserve(doc, "ann"), S_OK);
+    ASSERT_EQ(RawRun(path, {"PRAGMA wal_checkpoint(TRUNCATE)"}), SQLITE_OK);
+    ASSERT_EQ(std::filesystem::file_size(path + "-wal"), 0u);
+    const std::string bytes(c.bytes, c.label[0]);
+    ASSERT_EQ(store->PutBack(doc, "ann", bytes, true, stamp), S_OK) << store->LastError();
+    const std::uintmax_t written = std::filesystem::file_size(path + "-wal");
+    EXPECT_GT(written, c.bytes);
+    // Once, with the pages around it: far below twice the bytes.
+    EXPECT_LT(written, c.bytes + c.bytes / 8 + 16 * page);
+    std::string name, read;
+    ASSERT_EQ(store->GetDocumentFile(doc, name, read), S_OK);
+    EXPECT_EQ(read, bytes);
+  }
 }
 
 }  // namespace

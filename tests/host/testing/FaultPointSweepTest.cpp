@@ -262,8 +262,16 @@ const std::vector<Row>& Rows() {
       Result(P::CopyFileTo, [](Prepared& p) { return p.Document()->CopyFileTo(p.Local("copy.txt"), true); }),
       Result(P::ReserveAndCopyFileTo,
              [](Prepared& p) { return p.Document()->ReserveAndCopyFileTo(p.Local("again.txt"), true, false, false); }),
+      Result(P::Reserve, [](Prepared& p) {
+        VelUnicodeString stamp;
+        return p.Document()->Reserve(stamp);
+      }),
       Result(P::PutBackFileFrom,
              [](Prepared& p) { return p.Document()->PutBackFileFrom(p.Local("edited.txt"), false); }),
+      Result(P::PutBackFileBytes, [](Prepared& p) {
+        VelUnicodeString stamp;
+        return p.Document()->PutBackFileBytes("edited notes", false, stamp);
+      }),
       Result(P::CreatePLMDmtDocumentFromFile, [](Prepared& p) {
         Out<VelIPLMDmtDocument> created;
         return VelPLMDocManager::CreatePLMDmtDocumentFromFile({"name"}, {"New"}, created.p, "PLMDmtDocument",

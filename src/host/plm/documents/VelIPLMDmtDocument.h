@@ -7,6 +7,8 @@
 #include "VelHostExport.h"
 #include "VelLists.h"
 
+#include <string>
+
 class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
  public:
   // values receives one text per name, in the order of names (the empty text
@@ -23,6 +25,12 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
   // bytes were written, read together with them: another process's save
   // cannot come between the two. stamp is untouched on failure.
   virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) = 0;
+  // The same, and bytes receives the bytes written (the whole file, held in
+  // memory), for a caller that reads the copy at once: they are the copy's
+  // content without reading it back. bytes and stamp are untouched on
+  // failure.
+  virtual HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp,
+                             std::string& bytes) = 0;
   // Reserves the document for the current user and writes its file to
   // localPath. The library passes (true, false, false). Another user's
   // reservation is taken over when its holder process no longer runs or it
@@ -39,6 +47,14 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
   // on failure.
   virtual HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal, bool silent,
                                        VelUnicodeString& stamp) = 0;
+  // Reserves the document for the current user as ReserveAndCopyFileTo
+  // does (with the same takeovers), without writing its file anywhere: for
+  // a caller that replaces the whole file before it puts it back. stamp
+  // receives the modification stamp of the state that the reservation
+  // covers, read in the same step as the reservation is taken. S_OK;
+  // VEL_E_PLM_RESERVED_BY_OTHER when another user holds it otherwise;
+  // E_FAIL when the database fails. stamp is untouched on failure.
+  virtual HRESULT Reserve(VelUnicodeString& stamp) = 0;
   // Stores the bytes of the file at localPath as the document's file and
   // saves the document (a new modification stamp); with release the
   // reservation is given up in the same step, else it stays. S_OK;
@@ -50,5 +66,11 @@ class DESIGNMAP_HOST_API VelIPLMDmtDocument : public virtual VelBaseUnknown {
   // from the same step: it is this put-back's, even when another user saves
   // right after a release. stamp is untouched on failure.
   virtual HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) = 0;
+  // Stores bytes as the document's file, as PutBackFileFrom does with the
+  // bytes of a local file (the same step, results and stamp): for a caller
+  // that holds the bytes it has just written to its local copy, which is
+  // then not read back. S_OK; VEL_E_PLM_NOT_HOLDER; E_FAIL when the database
+  // fails. Nothing changed on failure; stamp is untouched then.
+  virtual HRESULT PutBackFileBytes(const std::string& bytes, bool release, VelUnicodeString& stamp) = 0;
 };
 VEL_DECLARE_VAR(VelIPLMDmtDocument);

@@ -4,7 +4,8 @@
 // calls (VelPLMLocalFiles).
 //
 // Service names for fault injection (VelPLMFaults): "GetAttributeValues",
-// "GetFileName", "CopyFileTo", "ReserveAndCopyFileTo", "PutBackFileFrom".
+// "GetFileName", "CopyFileTo", "ReserveAndCopyFileTo", "Reserve",
+// "PutBackFileFrom", "PutBackFileBytes".
 #include "VelPLMDocument.h"
 
 #include "VelPLMFaults.h"
@@ -70,6 +71,17 @@ HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool repla
 
 HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) {
   VEL_PLM_FAULT_POINT(CopyFileTo);
+  return Copy(localPath, replace, stamp, nullptr);
+}
+
+HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp,
+                                   std::string& bytes) {
+  VEL_PLM_FAULT_POINT(CopyFileTo);
+  return Copy(localPath, replace, stamp, &bytes);
+}
+
+HRESULT VelPLMDocument::Copy(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp,
+                             std::string* bytes) {
   if (!replace || localPath.IsEmpty()) return E_INVALIDARG;
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
@@ -77,14 +89,23 @@ HRESULT VelPLMDocument::CopyFileTo(const VelUnicodeString& localPath, bool repla
   // part in it, so no name from the database can lead outside its folder.
   VelPLMScratchFile copy;
   if (FAILED(copy.Open(localPath))) return E_FAIL;
-  std::string fileName, stored;
   // The bytes and the stamp are read together, so they are of one state,
   // and without the write lock, so readers never queue behind the users who
-  // save; the bytes go to the copy piece by piece, never whole in memory.
-  const HRESULT read = store->StreamDocumentState(
-      Id(), [&copy](const char* bytes, std::size_t size) { return copy.Append(bytes, size); }, fileName, stored);
+  // save. They go to the copy piece by piece, never whole in memory, unless
+  // the caller takes them whole: then the copy is written from them, and
+  // they are its content without reading it back.
+  std::string fileName, stored, whole;
+  HRESULT read;
+  if (bytes == nullptr) {
+    read = store->StreamDocumentState(
+        Id(), [&copy](const char* piece, std::size_t size) { return copy.Append(piece, size); }, fileName, stored);
+  } else {
+    read = store->GetDocumentState(Id(), fileName, whole, stored);
+    if (SUCCEEDED(read)) read = copy.Append(whole.data(), whole.size());
+  }
   if (FAILED(read) || FAILED(copy.Commit())) return E_FAIL;
   stamp = FromUTF8(stored);
+  if (bytes != nullptr) bytes->swap(whole);
   return S_OK;
 }
 
@@ -134,6 +155,25 @@ HRESULT VelPLMDocument::ReserveAndCopyFileTo(const VelUnicodeString& localPath, 
   return S_OK;
 }
 
+HRESULT VelPLMDocument::Reserve(VelUnicodeString& stamp) {
+  VEL_PLM_FAULT_POINT(Reserve);
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  const std::string user = VelPLMSession::Get().CurrentUser();
+  VelPLMObjectInfo info;
+  // Taking the reservation (or taking over one whose holder is gone or timed
+  // out) and reading the stamp is one transaction: it is the stamp of the
+  // state that the reservation covers, as its former holder last put it
+  // back. With nothing to write, nothing can fail after the reservation.
+  const HRESULT hr = store->Atomically([&]() -> HRESULT {
+    const HRESULT step = store->Reserve(Id(), user);
+    return FAILED(step) ? step : store->GetObjectInfo(Id(), info);
+  });
+  if (FAILED(hr)) return Reported(hr);
+  stamp = FromUTF8(info.stamp);
+  return S_OK;
+}
+
 HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release) {
   VelUnicodeString stamp;
   return PutBackFileFrom(localPath, release, stamp);
@@ -141,10 +181,20 @@ HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool 
 
 HRESULT VelPLMDocument::PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) {
   VEL_PLM_FAULT_POINT(PutBackFileFrom);
-  VelPLMStore* store = Store();
-  if (!store) return E_FAIL;
+  if (!Store()) return E_FAIL;
   std::string bytes;
   if (FAILED(VelPLMReadLocalFile(localPath, bytes))) return E_FAIL;
+  return PutBack(bytes, release, stamp);
+}
+
+HRESULT VelPLMDocument::PutBackFileBytes(const std::string& bytes, bool release, VelUnicodeString& stamp) {
+  VEL_PLM_FAULT_POINT(PutBackFileBytes);
+  return PutBack(bytes, release, stamp);
+}
+
+HRESULT VelPLMDocument::PutBack(const std::string& bytes, bool release, VelUnicodeString& stamp) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
   std::string stored;
   const HRESULT hr = store->PutBack(Id(), VelPLMSession::Get().CurrentUser(), bytes, release, stored);
   if (SUCCEEDED(hr)) {

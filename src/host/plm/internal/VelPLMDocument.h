@@ -17,15 +17,26 @@ class VelPLMDocument : public VelPLMObject, public VelIPLMDmtDocument, public Ve
   HRESULT GetFileName(VelUnicodeString& name) override;
   HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace) override;
   HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp) override;
+  HRESULT CopyFileTo(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp,
+                     std::string& bytes) override;
   HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal,
                                bool silent) override;
   HRESULT ReserveAndCopyFileTo(const VelUnicodeString& localPath, bool replace, bool keepLocal, bool silent,
                                VelUnicodeString& stamp) override;
+  HRESULT Reserve(VelUnicodeString& stamp) override;
   HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release) override;
   HRESULT PutBackFileFrom(const VelUnicodeString& localPath, bool release, VelUnicodeString& stamp) override;
+  HRESULT PutBackFileBytes(const std::string& bytes, bool release, VelUnicodeString& stamp) override;
   VelBaseUnknown* GetLinkableObject(int flag) override;
 
  protected:
   HRESULT ReadKindAttribute(const std::string& name, std::string& value) override;
   HRESULT WriteKindAttribute(const std::string& name, const std::string& value) override;
+
+ private:
+  // The copy of both forms, after their fault point; bytes null: the copy is
+  // streamed, else bytes receives the file whole.
+  HRESULT Copy(const VelUnicodeString& localPath, bool replace, VelUnicodeString& stamp, std::string* bytes);
+  // The put-back of both forms, after their fault points.
+  HRESULT PutBack(const std::string& bytes, bool release, VelUnicodeString& stamp);
 };
