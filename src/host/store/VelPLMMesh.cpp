@@ -1,7 +1,9 @@
 #include "VelPLMMesh.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -76,6 +78,37 @@ HRESULT VelEncodePLMMesh(const VelPLMMesh& mesh, std::string& bytes) {
   return S_OK;
 }
 
+namespace {
+
+// The arrays of a decoded mesh that its user is done with, kept by each
+// thread for its next decode (VelKeepPLMMeshStorage): a large shape's
+// arrays fresh from the system cost a page fault per 4 KB, and sized from
+// nothing, a pass of zeros besides, which together cost more than reading
+// the shape. Their content is left as it was: the decode writes over it.
+constexpr std::size_t kKeptBytes = std::size_t{64} << 20;
+
+VelPLMMesh& Spare() {
+  thread_local VelPLMMesh spare;
+  return spare;
+}
+
+std::size_t StorageBytes(const VelPLMMesh& mesh) {
+  return sizeof(float) * mesh.vertices.capacity() + sizeof(std::uint32_t) * mesh.indices.capacity();
+}
+
+// Each array comes straight into its place, kChunk bytes at a time; another
+// byte order is put right there, and the indices are checked while the
+// chunk is still in the cache.
+constexpr std::size_t kChunk = std::size_t{256} << 10;
+
+}  // namespace
+
+void VelKeepPLMMeshStorage(VelPLMMesh&& mesh) {
+  if (StorageBytes(mesh) > kKeptBytes || StorageBytes(mesh) <= StorageBytes(Spare())) return;
+  Spare().vertices.swap(mesh.vertices);
+  Spare().indices.swap(mesh.indices);
+}
+
 HRESULT VelDecodePLMMesh(std::size_t size, const VelPLMMeshSource& read, VelPLMMesh& mesh) {
   unsigned char header[kHeaderSize];
   if (size < kHeaderSize || !read(header, kHeaderSize, 0) || std::memcmp(header, kMagic, sizeof kMagic) != 0)
@@ -85,27 +118,42 @@ HRESULT VelDecodePLMMesh(std::size_t size, const VelPLMMeshSource& read, VelPLMM
   const std::uint64_t triangleCount = GetU32(header + 12);
   if (size != kHeaderSize + 12 * vertexCount + 12 * triangleCount) return E_FAIL;
   VelPLMMesh result;
+  // The kept arrays serve when they are not far larger than needed.
+  if (StorageBytes(Spare()) <= 2 * (size - kHeaderSize) + kChunk) std::swap(result, Spare());
+  const auto giveBack = [&result] { VelKeepPLMMeshStorage(std::move(result)); };
   result.vertices.resize(3 * vertexCount);
   result.indices.resize(3 * triangleCount);
-  // Each array comes straight into its place; another byte order is put
-  // right there.
-  const auto fill = [&](void* values, std::size_t count, std::size_t offset) {
-    if (count == 0) return true;
-    if (!read(values, 4 * count, offset)) return false;
-    if (!kLittleEndianHost) {
-      auto* bytes = static_cast<unsigned char*>(values);
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t raw = GetU32(bytes + 4 * i);
-        std::memcpy(bytes + 4 * i, &raw, 4);
+  std::uint32_t largest = 0;
+  const auto fill = [&](void* values, std::size_t count, std::size_t offset, bool indices) {
+    auto* bytes = static_cast<unsigned char*>(values);
+    for (std::size_t done = 0; done < 4 * count;) {
+      const std::size_t piece = std::min(kChunk, 4 * count - done);
+      unsigned char* chunk = bytes + done;
+      if (!read(chunk, piece, offset + done)) return false;
+      if (!kLittleEndianHost) {
+        for (std::size_t i = 0; i < piece; i += 4) {
+          const std::uint32_t raw = GetU32(chunk + i);
+          std::memcpy(chunk + i, &raw, 4);
+        }
       }
+      if (indices) {
+        // One pass for the largest index, which vectorises, instead of a
+        // test and a branch per index.
+        const auto* values32 = reinterpret_cast<const std::uint32_t*>(chunk);
+        for (std::size_t i = 0; i < piece / 4; ++i) largest = values32[i] > largest ? values32[i] : largest;
+      }
+      done += piece;
     }
     return true;
   };
-  if (!fill(result.vertices.data(), result.vertices.size(), kHeaderSize) ||
-      !fill(result.indices.data(), result.indices.size(), kHeaderSize + 12 * vertexCount))
+  const bool whole = fill(result.vertices.data(), result.vertices.size(), kHeaderSize, false) &&
+                     fill(result.indices.data(), result.indices.size(), kHeaderSize + 12 * vertexCount, true);
+  if (!whole || (triangleCount > 0 && largest >= vertexCount)) {
+    giveBack();
     return E_FAIL;
-  if (!IndicesInRange(result.indices, vertexCount)) return E_FAIL;
-  mesh = std::move(result);
+  }
+  std::swap(mesh, result);
+  giveBack();
   return S_OK;
 }
 

@@ -46,3 +46,10 @@ using VelPLMMeshSource = std::function<bool(void* to, std::size_t count, std::si
 // range, so that the arrays come straight into the mesh's memory without the
 // bytes ever being held whole. E_FAIL (mesh untouched) also when read fails.
 HRESULT VelDecodePLMMesh(std::size_t size, const VelPLMMeshSource& read, VelPLMMesh& mesh);
+
+// Hands the arrays of a mesh its user is done with to the calling thread's
+// next decode, which writes over them instead of taking fresh memory (a
+// shape of a million triangles is some 18 MB). mesh is left with arrays of
+// unspecified content. The thread keeps one pair of arrays, the largest
+// given, up to 64 MB; larger ones are simply freed.
+void VelKeepPLMMeshStorage(VelPLMMesh&& mesh);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,8 @@ bool Covers(const PageTriangle& t, int i, int j) {
 
 const std::uint8_t kPaperBytes[4] = {1, 2, 3, 255};
 
-std::vector<std::uint32_t> Rasterize(const std::vector<PageTriangle>& triangles, int width, int height) {
+std::vector<std::uint32_t> Rasterize(const std::vector<PageTriangle>& triangles, int width, int height,
+                                     int threads = 1) {
   std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
   std::uint32_t paper;
   std::memcpy(&paper, kPaperBytes, 4);
@@ -93,8 +95,7 @@ std::vector<std::uint32_t> Rasterize(const std::vector<PageTriangle>& triangles,
   const VelFlatShading shading{{0.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, 0.2, {200, 150, 100}};
   std::vector<std::uint8_t> bytes(4 * pixels.size());
   std::memcpy(bytes.data(), pixels.data(), bytes.size());
-  VelMeshRasterizer rasterizer(width, height, bytes.data());
-  rasterizer.Draw(corners, page, model, shading);
+  VelMeshRasterizer::Draw(width, height, bytes.data(), corners, page, model, shading, threads);
   std::memcpy(pixels.data(), bytes.data(), bytes.size());
   return pixels;
 }
@@ -284,6 +285,70 @@ TEST(VelMeshRasterizerTest, EachPixelShowsTheNearestTriangleCoveringItsCentre) {
       }
     }
     EXPECT_EQ(wrong, 0) << compared << " pixels compared";
+  }
+}
+
+// A fine mesh on the page, as a part of a million triangles makes: mostly
+// triangles smaller than a pixel or a few pixels wide, both ways round,
+// with a few slivers and large ones across many rows, some of them equally
+// near, and a wall in front of part of it.
+std::vector<PageTriangle> FineSoup(int width, int height, int count) {
+  std::mt19937 random(20240611);
+  const auto between = [&random](double low, double high) {
+    return low + (high - low) * static_cast<double>(random() % 100000) / 100000.0;
+  };
+  std::vector<PageTriangle> soup = {
+      CounterClockwise(Flat(0.0, 0.0, width * 0.6, 0.0, width * 0.6, height * 0.7, 0.9f, 0.3f)),
+      CounterClockwise(Flat(0.0, 0.0, width * 0.6, height * 0.7, 0.0, height * 0.7, 0.9f, 0.5f))};
+  for (int t = 0; t < count; ++t) {
+    const int kind = t % 100;
+    // Sub-pixel, a few pixels, up to twenty, a sliver, or large.
+    const double size = kind < 45 ? 0.9 : kind < 85 ? 4.5 : kind < 97 ? 20.0 : kind < 99 ? 60.0 : 160.0;
+    const double x = between(0.0, width - 0.01), y = between(0.0, height - 0.01);
+    PageTriangle triangle;
+    for (int k = 0; k < 3; ++k) {
+      triangle.x[k] = std::min(width * 1.0, std::max(0.0, x + between(-size, size)));
+      triangle.y[k] = std::min(height * 1.0, std::max(0.0, y + (kind == 97 ? between(-0.2, 0.2) : between(-size, size))));
+      triangle.depth[k] = static_cast<float>(between(0.0, 1.0));
+    }
+    if (kind % 7 == 0) std::fill(std::begin(triangle.depth), std::end(triangle.depth), 0.5f);
+    triangle.tilt = static_cast<float>(between(-1.5, 1.5));
+    soup.push_back(triangle);
+  }
+  return soup;
+}
+
+TEST(VelMeshRasterizerTest, ThePictureIsTheSameWhateverTheNumberOfThreads) {
+  // Guards against the rows split among threads changing a pixel: a
+  // triangle across two bands drawn by both, its depths stepped from the
+  // part of its box a band holds, a turned triangle hidden by the tiles of
+  // one band and not another, equally near triangles met in another order;
+  // and against threads sharing a picture too low to split.
+  const struct {
+    const char* name;
+    int width, height, triangles;
+  } cases[] = {
+      {"many bands", 301, 203, 140000},
+      {"two bands", 301, 12, 70000},
+      {"one band", 301, 7, 70000},
+      {"narrow", 37, 203, 70000},
+  };
+  std::uint32_t paper;
+  std::memcpy(&paper, kPaperBytes, 4);
+  for (const auto& c : cases) {
+    const std::vector<PageTriangle> soup = FineSoup(c.width, c.height, c.triangles);
+    const std::vector<std::uint32_t> alone = Rasterize(soup, c.width, c.height, 1);
+    ASSERT_GT(std::count_if(alone.begin(), alone.end(), [paper](std::uint32_t pixel) { return pixel != paper; }),
+              c.width * c.height * 9 / 10);
+    for (const int threads : {2, 3, 4, 7, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+      const std::vector<std::uint32_t> pixels = Rasterize(soup, c.width, c.height, threads);
+      int wrong = 0;
+      for (std::size_t at = 0; at < pixels.size(); ++at) {
+        if (pixels[at] != alone[at] && ++wrong <= 3) ADD_FAILURE() << "pixel " << at % c.width << "," << at / c.width;
+      }
+      EXPECT_EQ(wrong, 0);
+    }
   }
 }
 

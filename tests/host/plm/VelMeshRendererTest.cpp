@@ -1,6 +1,7 @@
 #include "VelMeshRenderer.h"
 
 #include "ImageTestSupport.h"
+#include "ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,77 @@ TEST(VelMeshRendererTest, WindingOfTheTrianglesDoesNotChangeThePicture) {
     SCOPED_TRACE(name);
     VelPixelImage_var image = Render(mesh, width, height);
     EXPECT_TRUE(std::equal(image->Data(), image->Data() + 4 * width * height, expected->Data()));
+  }
+}
+
+// A ring of segments by sides quads, wound counter-clockwise seen from
+// outside, with a cut along one side so that its inside shows; of a
+// million triangles, nearly all smaller than a pixel at 400 by 300.
+VelTriangleMesh OpenRing(std::uint32_t segments, std::uint32_t sides) {
+  VelTriangleMesh ring;
+  const double pi = 3.14159265358979323846;
+  for (std::uint32_t s = 0; s < segments; ++s) {
+    for (std::uint32_t t = 0; t < sides; ++t) {
+      const double around = 2 * pi * s / segments, tube = 2 * pi * t / sides;
+      const double r = 3.0 + std::cos(tube);
+      ring.vertices.insert(ring.vertices.end(), {static_cast<float>(r * std::cos(around)),
+                                                 static_cast<float>(r * std::sin(around)),
+                                                 static_cast<float>(std::sin(tube))});
+    }
+  }
+  for (std::uint32_t s = 0; s + 1 < segments; ++s) {
+    for (std::uint32_t t = 0; t < sides; ++t) {
+      const std::uint32_t a = s * sides + t, b = (s + 1) * sides + t;
+      const std::uint32_t c = (s + 1) * sides + (t + 1) % sides, d = s * sides + (t + 1) % sides;
+      ring.triangles.insert(ring.triangles.end(), {a, b, c, a, c, d});
+    }
+  }
+  return ring;
+}
+
+TEST(VelMeshRendererTest, ThePictureIsTheSameWhateverTheNumberOfThreads) {
+  // Guards against a picture that depends on how many threads drew it: a
+  // fine mesh, open so that its inside shows, at every setting of the
+  // threads, a setting out of range or not a number among them.
+  const VelTriangleMesh ring = OpenRing(1000, 500);
+  const int width = 400, height = 300;
+  VelPixelImage_var alone;
+  {
+    const ScopedEnv threads("DESIGNMAP_PICTURE_THREADS", "1");
+    alone = Render(ring, width, height);
+  }
+  ASSERT_NE(alone.Get(), nullptr);
+  EXPECT_GT(ColoursOtherThan(*alone, VelMeshRenderer::kBackground).size(), 50u);
+  for (const char* setting : {"2", "3", "8", "64", "0", "65", "four", ""}) {
+    SCOPED_TRACE(std::string("DESIGNMAP_PICTURE_THREADS=") + setting);
+    const ScopedEnv threads("DESIGNMAP_PICTURE_THREADS", setting);
+    VelPixelImage_var image = Render(ring, width, height);
+    ASSERT_NE(image.Get(), nullptr);
+    EXPECT_TRUE(std::equal(image->Data(), image->Data() + 4 * width * height, alone->Data()));
+  }
+}
+
+TEST(VelMeshRendererTest, APictureDoesNotDependOnThePicturesMadeBefore) {
+  // Guards against the working arrays a thread keeps from one picture to
+  // the next (depth buffer, placed vertices) leaking into the next one.
+  const VelTriangleMesh box = VelTriangleMesh::Box(3.0f, 2.0f, 1.5f);
+  const VelTriangleMesh ring = OpenRing(300, 100);
+  VelPixelImage_var firstBox = Render(box, 200, 150);
+  VelPixelImage_var firstRing = Render(ring, 300, 200);
+  const struct {
+    const char* name;
+    const VelTriangleMesh& mesh;
+    int width, height;
+    const VelPixelImage_var& expected;
+  } cases[] = {
+      {"box after a larger picture of more vertices", box, 200, 150, firstBox},
+      {"ring after a smaller picture of fewer vertices", ring, 300, 200, firstRing},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPixelImage_var image = Render(c.mesh, c.width, c.height);
+    ASSERT_NE(image.Get(), nullptr);
+    EXPECT_TRUE(std::equal(image->Data(), image->Data() + 4 * c.width * c.height, c.expected->Data()));
   }
 }
 

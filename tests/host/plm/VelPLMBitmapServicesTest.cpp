@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,6 +123,75 @@ TEST(VelPLMBitmapServicesTest, ScaledPixelsAverageTheSourcePixelsTheyCover) {
   EXPECT_EQ(halved->GetPixel(1, 0), (VelPixel{0, 101, 0, 255}));
   // To one pixel: the mean of all eight, rounded.
   EXPECT_EQ(Crop(source, 1, 1)->GetPixel(0, 0), (VelPixel{50, 51, 0, 255}));
+}
+
+// The new pixels of a part of partWidth by partHeight at (left, top) of
+// source scaled to newWidth by newHeight, each the rounded mean of the
+// source pixels it covers: columns (and rows) split as whole numbers,
+// new pixel i taking from start + i * span / count on.
+std::vector<VelPixel> Averages(const VelPixelImage& source, int left, int top, int partWidth, int partHeight,
+                               int newWidth, int newHeight) {
+  std::vector<VelPixel> averages;
+  for (int y = 0; y < newHeight; ++y) {
+    const int y0 = top + static_cast<int>(static_cast<std::int64_t>(y) * partHeight / newHeight);
+    const int y1 = top + static_cast<int>(static_cast<std::int64_t>(y + 1) * partHeight / newHeight);
+    for (int x = 0; x < newWidth; ++x) {
+      const int x0 = left + static_cast<int>(static_cast<std::int64_t>(x) * partWidth / newWidth);
+      const int x1 = left + static_cast<int>(static_cast<std::int64_t>(x + 1) * partWidth / newWidth);
+      std::uint64_t sums[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        const std::uint8_t* row = source.Data() + 4 * (static_cast<std::size_t>(sy) * source.GetWidth() + x0);
+        for (int k = 0; k < 4 * (x1 - x0); ++k) sums[k % 4] += row[k];
+      }
+      const std::uint64_t count = static_cast<std::uint64_t>(x1 - x0) * static_cast<std::uint64_t>(y1 - y0);
+      std::uint8_t channels[4];
+      for (int k = 0; k < 4; ++k) channels[k] = static_cast<std::uint8_t>((sums[k] + count / 2) / count);
+      averages.push_back(VelPixel{channels[0], channels[1], channels[2], channels[3]});
+    }
+  }
+  return averages;
+}
+
+TEST(VelPLMBitmapServicesTest, LargeReductionsAverageEveryPixelExactly) {
+  // Guards against sums that overflow or are rounded off when a new pixel
+  // covers many source pixels: more rows or columns than the narrow sums
+  // hold at once, and a new pixel of 2^24 source pixels.
+  const struct {
+    std::string name;
+    int partWidth, partHeight, width, height;
+    int newWidth, newHeight;  // the part scaled down to fit width by height
+  } cases[] = {
+      {"600 rows into one", 3, 600, 1, 1, 1, 1},
+      {"700 columns into one", 700, 3, 1, 1, 1, 1},
+      {"300 by 300 into each of three", 900, 300, 3, 3, 3, 1},
+      {"uneven splits", 1001, 259, 7, 7, 7, 2},
+      {"4096 by 4096 into one", 4096, 4096, 1, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every pixel of the part its own, none of them the paper's colour.
+    VelPixelImage_var source = Plain(c.partWidth + 2, c.partHeight + 2, kPaper);
+    for (int y = 0; y < c.partHeight; ++y) {
+      std::uint8_t* row = source->Data() + 4 * (static_cast<std::size_t>(y + 1) * (c.partWidth + 2) + 1);
+      for (int x = 0; x < c.partWidth; ++x) {
+        const std::uint8_t pixel[4] = {static_cast<std::uint8_t>((7 * x + 3 * y) % 200 + 1),
+                                       static_cast<std::uint8_t>((5 * x + 11 * y) % 200 + 1),
+                                       static_cast<std::uint8_t>((x * y) % 200 + 1),
+                                       static_cast<std::uint8_t>(255 - (x + y) % 50)};
+        std::memcpy(row + 4 * x, pixel, 4);
+      }
+    }
+    const std::vector<VelPixel> expected =
+        Averages(*source, 1, 1, c.partWidth, c.partHeight, c.newWidth, c.newHeight);
+    VelPixelImage_var cropped = Crop(source, c.width, c.height);
+    const int left = (c.width - c.newWidth) / 2, top = (c.height - c.newHeight) / 2;
+    for (int y = 0; y < c.newHeight; ++y) {
+      for (int x = 0; x < c.newWidth; ++x) {
+        EXPECT_EQ(cropped->GetPixel(left + x, top + y), expected[static_cast<std::size_t>(y) * c.newWidth + x])
+            << "new pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST(VelPLMBitmapServicesTest, AllBackgroundGivesAPlainPicture) {

@@ -51,6 +51,38 @@ VelPixelImage_var Pattern(int width, int height) {
   return image;
 }
 
+TEST(VelPixelImageTest, APictureMadeAfterALargeOneWentHoldsOnlyItsOwnFill) {
+  // Guards against the pixels kept from a picture that went showing
+  // through in the next one made of about their size.
+  const VelPixel fill{9, 8, 7, 6};
+  const struct {
+    const char* name;
+    int width, height;
+  } cases[] = {
+      {"the same size", 1200, 960},
+      {"a little smaller", 1100, 900},
+      {"larger", 1300, 1000},
+      {"half the size", 1200, 480},
+      {"small", 320, 240},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      VelPixelImage_var before = Pattern(1200, 960);
+    }
+    VelPixelImage* made = nullptr;
+    ASSERT_EQ(VelPixelImage::Create(c.width, c.height, fill, made), S_OK);
+    VelPixelImage_var image = VelPixelImage_var::Adopt(made);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (image->GetPixel(x, y) != fill && ++wrong <= 3) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
 TEST(VelPixelImageTest, CreateFillsEveryPixelAndHandsOutOneReference) {
   VelPixelImage* image = nullptr;
   const VelPixel fill{1, 2, 3, 4};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -80,5 +81,56 @@ TEST(VelPLMMeshTest, RefusesDamagedBytes) {
     const VelPLMMesh before = mesh;
     EXPECT_EQ(VelDecodePLMMesh(c.bytes, mesh), E_FAIL);
     EXPECT_EQ(mesh, before);
+  }
+}
+
+namespace {
+
+// A mesh of count triangles over count + 2 vertices, every value its own.
+VelPLMMesh Strip(std::uint32_t count) {
+  VelPLMMesh mesh;
+  for (std::uint32_t v = 0; v < count + 2; ++v) {
+    mesh.vertices.insert(mesh.vertices.end(), {0.5f * v, 1.0f + v, -0.25f * v});
+  }
+  for (std::uint32_t t = 0; t < count; ++t) mesh.indices.insert(mesh.indices.end(), {t, t + 1, t + 2});
+  return mesh;
+}
+
+std::string Encoded(const VelPLMMesh& mesh) {
+  std::string bytes;
+  EXPECT_EQ(VelEncodePLMMesh(mesh, bytes), S_OK);
+  return bytes;
+}
+
+}  // namespace
+
+TEST(VelPLMMeshTest, ArraysHandedBackAreWrittenOverByTheNextDecode) {
+  // Guards against what a kept array held showing through in the next
+  // mesh read: a shorter or longer mesh, the same one again, one whose
+  // indices must be checked against fewer vertices, an empty one.
+  const VelPLMMesh large = Strip(70000), small = Strip(5), other = Strip(69000);
+  std::string outOfRange = Encoded(Strip(4));
+  outOfRange[outOfRange.size() - 4] = 9;  // the last index, past the six vertices
+  const struct {
+    const char* name;
+    std::string bytes;
+    HRESULT expected;
+    VelPLMMesh result;  // when read
+  } cases[] = {
+      {"a large mesh", Encoded(large), S_OK, large},
+      {"a small one after it", Encoded(small), S_OK, small},
+      {"a large one again", Encoded(large), S_OK, large},
+      {"a slightly smaller one", Encoded(other), S_OK, other},
+      {"an index past the fewer vertices", outOfRange, E_FAIL, VelPLMMesh()},
+      {"the empty mesh", Encoded(VelPLMMesh()), S_OK, VelPLMMesh()},
+      {"the large one once more", Encoded(large), S_OK, large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    VelPLMMesh mesh = Triangle();
+    EXPECT_EQ(VelDecodePLMMesh(c.bytes, mesh), c.expected);
+    EXPECT_EQ(mesh, c.expected == S_OK ? c.result : Triangle());
+    // Done with it: its arrays go to the next decode.
+    VelKeepPLMMeshStorage(std::move(mesh));
   }
 }

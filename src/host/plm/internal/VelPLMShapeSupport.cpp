@@ -29,5 +29,9 @@ HRESULT VelPLMRenderMesh(VelPLMMesh mesh, float width, float height, VelPixelIma
   int w = 0;
   int h = 0;
   if (!VelPLMPictureSize(width, height, w, h)) return E_INVALIDARG;
-  return VelMeshRenderer::Render(VelToTriangleMesh(std::move(mesh)), w, h, image);
+  VelTriangleMesh shape = VelToTriangleMesh(std::move(mesh));
+  const HRESULT hr = VelMeshRenderer::Render(shape, w, h, image);
+  // The next shape read on this thread writes over these arrays.
+  VelKeepPLMMeshStorage(VelToPLMMesh(std::move(shape)));
+  return hr;
 }

@@ -21,5 +21,6 @@ bool VelPLMPictureSize(float width, float height, int& columns, int& rows);
 // rounds outside 1..VelPixelImage::kMaxSide, or a malformed mesh; the
 // renderer's failures otherwise. image is null on failure. The mesh is
 // taken by value: a caller done with its mesh moves it in, so that a large
-// shape is not copied.
+// shape is not copied; its arrays then go to the thread's next decode
+// (VelKeepPLMMeshStorage).
 HRESULT VelPLMRenderMesh(VelPLMMesh mesh, float width, float height, VelPixelImage*& image);

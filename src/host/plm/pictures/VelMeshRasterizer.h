@@ -43,47 +43,20 @@ class VelMeshRasterizer {
   static constexpr int kSubPixelBits = 8;
   static constexpr std::int32_t kSubPixels = 1 << kSubPixelBits;
 
-  // Draws into pixels (width by height RGBA pixels, rows top to bottom),
-  // which the caller owns and has filled with the background. Throws
-  // std::bad_alloc when the depth buffer cannot be allocated.
-  VelMeshRasterizer(int width, int height, std::uint8_t* pixels);
-
-  // Draws the triangles (three vertex numbers each) with their corners at
-  // page[number], coloured by shading from the model-space vertices (x, y,
-  // z per vertex number). Every number must name a vertex of both, and
-  // every page vertex of a triangle must lie within the picture. Each
-  // pixel ends up showing the nearest triangle covering it (the one drawn
-  // first among equally near ones; the triangles facing the viewer by
-  // their winding, counter-clockwise seen from the viewer, are drawn before
-  // the others), or is left as it was. Throws std::bad_alloc when out of
-  // memory, the pixels then partly drawn.
-  void Draw(const std::vector<std::uint32_t>& triangles, const std::vector<VelPageVertex>& page,
-            const std::vector<float>& vertices, const VelFlatShading& shading);
-
- private:
-  struct Triangle;
-  struct Setup;
-  struct Batch;
-
-  bool Box(Triangle& triangle) const;
-  bool HiddenByTiles(const Triangle& triangle) const;
-  void MarkTileFloors();
-  void Add(Batch& batch, const Triangle& triangle);
-  void Flush(Batch& batch);
-  Setup MakeSetup(const Triangle& triangle) const;
-  void FillNarrow(const Triangle& triangle, const Setup& setup);
-  void FillRows(const Triangle& triangle, Setup& setup);
-  void Plot(std::size_t at, float depth, bool inside, std::uint32_t colour);
-
-  int width_;
-  int height_;
-  std::uint8_t* pixels_;
-  // Of the Draw in progress.
-  const float* vertices_ = nullptr;
-  const VelFlatShading* shading_ = nullptr;
-  std::vector<float> depth_;
-  // Per tile of 8 by 8 pixels, the farthest depth the tile shows
-  // (-infinity while a pixel of it shows nothing), as of the last marking.
-  int tilesAcross_;
-  std::vector<float> tileFloors_;
+  // Draws into pixels (width by height RGBA pixels, rows top to bottom,
+  // each side 1..8192), which the caller owns and has filled with the
+  // background, the triangles (three vertex numbers each) with their
+  // corners at page[number], coloured by shading from the model-space
+  // vertices (x, y, z per vertex number). Every number must name a vertex
+  // of both, and every page vertex of a triangle must lie within the
+  // picture. Each pixel ends up showing the nearest triangle covering it
+  // (the one drawn first among equally near ones; the triangles facing the
+  // viewer by their winding, counter-clockwise seen from the viewer, are
+  // drawn before the others), or is left as it was. Up to threads
+  // threads draw (fewer for few triangles), the picture the same whatever
+  // their number. Throws std::bad_alloc when out of memory, the pixels then
+  // partly drawn.
+  static void Draw(int width, int height, std::uint8_t* pixels, const std::vector<std::uint32_t>& triangles,
+                   const std::vector<VelPageVertex>& page, const std::vector<float>& vertices,
+                   const VelFlatShading& shading, int threads = 1);
 };

@@ -9,6 +9,7 @@
 #include "VelPLMStore.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,5 +71,7 @@ HRESULT VelPLM2DCompareServices::GetBest2DComparePreview(const VelIPLMComponent_
   hr = store->GetRepresentationContent(shapeId, mesh);
   if (FAILED(hr)) return hr;
   if (hr == S_FALSE) return S_OK;
-  return VelPLMRenderMesh(mesh, width, height, image);
+  // The mesh is not needed after: moved in, its arrays become the
+  // renderer's without a copy.
+  return VelPLMRenderMesh(std::move(mesh), width, height, image);
 }

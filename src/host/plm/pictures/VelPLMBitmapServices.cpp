@@ -71,38 +71,99 @@ std::vector<int> SourceSplit(int start, int span, int count) {
   return first;
 }
 
+// A pixel's four channels spread over the four 16-bit lanes of a word, so
+// that one addition sums all four: red, blue, green, alpha from the low
+// lane up. A lane holds the sum of up to kSpreadRun pixels.
+constexpr int kSpreadRun = 257;
+
+std::uint64_t Spread(const std::uint8_t* pixel) {
+  std::uint32_t word;
+  std::memcpy(&word, pixel, sizeof word);
+  return (word & 0x00FF00FFu) | (static_cast<std::uint64_t>(word & 0xFF00FF00u) << 24);
+}
+
+// Adds the lanes of spread sums to sum (red, green, blue, alpha).
+void AddSpread(std::uint64_t spread, std::uint64_t* sum) {
+  sum[0] += spread & 0xFFFF;
+  sum[2] += (spread >> 16) & 0xFFFF;
+  sum[1] += (spread >> 32) & 0xFFFF;
+  sum[3] += spread >> 48;
+}
+
+// Rounded-to-nearest division of a sum of count channel values by count.
+// A division per channel would cost more than the rest of the scaling:
+// for count below 2^24 the sum and its half-count fit 32 bits, and a
+// multiplication by count's 64-bit reciprocal, rounded up, gives the exact
+// quotient of any 32-bit number (the reciprocal is made once per count).
+class Averager {
+ public:
+  explicit Averager(std::uint64_t count)
+      : count_(count), reciprocal_(count > 1 && count < (1u << 24) ? UINT64_MAX / count + 1 : 0) {}
+  std::uint8_t operator()(std::uint64_t sum) const {
+    const std::uint64_t rounded = sum + count_ / 2;
+    if (count_ == 1) return static_cast<std::uint8_t>(sum);
+    if (reciprocal_ == 0) return static_cast<std::uint8_t>(rounded / count_);
+    return static_cast<std::uint8_t>((static_cast<unsigned __int128>(reciprocal_) * rounded) >> 64);
+  }
+
+ private:
+  std::uint64_t count_;
+  std::uint64_t reciprocal_;
+};
+
 void ScaleDown(const VelPixelImage& source, const Bounds& part, int newWidth, int newHeight, int offsetX,
                int offsetY, VelPixelImage& result) {
   const std::size_t sourceStride = 4 * static_cast<std::size_t>(source.GetWidth());
   const std::size_t resultStride = 4 * static_cast<std::size_t>(result.GetWidth());
   const std::vector<int> columns = SourceSplit(part.left, part.right - part.left + 1, newWidth);
   const std::vector<int> rows = SourceSplit(part.top, part.bottom - part.top + 1, newHeight);
+  // A new pixel's columns hold one of two counts, and so do its rows.
+  std::vector<int> widths(static_cast<std::size_t>(newWidth));
+  for (int x = 0; x < newWidth; ++x) widths[x] = std::max(1, columns[x + 1] - columns[x]);
+  const int narrow = *std::min_element(widths.begin(), widths.end());
+  const std::size_t partWidth = static_cast<std::size_t>(columns[newWidth] - columns[0]);
+  // Each source column's pixels over a new row's source rows, summed down
+  // first: the sums across then take a few additions per new pixel rather
+  // than a few per source row.
+  std::vector<std::uint64_t> down(partWidth);
   std::vector<std::uint64_t> sums(4 * static_cast<std::size_t>(newWidth));
   for (int y = 0; y < newHeight; ++y) {
     const int sy0 = rows[y], sy1 = std::max(sy0 + 1, rows[y + 1]);
     std::fill(sums.begin(), sums.end(), 0);
-    for (int sy = sy0; sy < sy1; ++sy) {
-      const std::uint8_t* line = source.Data() + sourceStride * static_cast<std::size_t>(sy);
+    for (int chunk = sy0; chunk < sy1; chunk += kSpreadRun) {
+      const int chunkEnd = std::min(sy1, chunk + kSpreadRun);
+      const auto line = [&](int sy) {
+        return source.Data() + sourceStride * static_cast<std::size_t>(sy) + 4 * static_cast<std::size_t>(columns[0]);
+      };
+      const std::uint8_t* top = line(chunk);
+      for (std::size_t k = 0; k < partWidth; ++k) down[k] = Spread(top + 4 * k);
+      for (int sy = chunk + 1; sy < chunkEnd; ++sy) {
+        const std::uint8_t* pixels = line(sy);
+        for (std::size_t k = 0; k < partWidth; ++k) down[k] += Spread(pixels + 4 * k);
+      }
+      // As many columns at a time as the lanes have room for.
+      const int together = std::max(1, kSpreadRun / (chunkEnd - chunk));
       for (int x = 0; x < newWidth; ++x) {
-        const int sx0 = columns[x], sx1 = std::max(sx0 + 1, columns[x + 1]);
-        std::uint64_t* sum = &sums[4 * static_cast<std::size_t>(x)];
-        for (const std::uint8_t* p = line + 4 * static_cast<std::size_t>(sx0);
-             p < line + 4 * static_cast<std::size_t>(sx1); p += 4) {
-          sum[0] += p[0];
-          sum[1] += p[1];
-          sum[2] += p[2];
-          sum[3] += p[3];
+        const int first = columns[x] - columns[0], end = first + widths[x];
+        for (int k = first; k < end; k += together) {
+          std::uint64_t run = 0;
+          for (int last = std::min(end, k + together), j = k; j < last; ++j) run += down[static_cast<std::size_t>(j)];
+          AddSpread(run, &sums[4 * static_cast<std::size_t>(x)]);
         }
       }
     }
+    const auto high = static_cast<std::uint64_t>(sy1 - sy0);
+    const Averager averages[2] = {Averager(static_cast<std::uint64_t>(narrow) * high),
+                                  Averager(static_cast<std::uint64_t>(narrow + 1) * high)};
     std::uint8_t* out = result.Data() + resultStride * static_cast<std::size_t>(offsetY + y) +
                         4 * static_cast<std::size_t>(offsetX);
     for (int x = 0; x < newWidth; ++x) {
-      const int sx0 = columns[x], sx1 = std::max(sx0 + 1, columns[x + 1]);
-      const std::uint64_t count = static_cast<std::uint64_t>(sx1 - sx0) * static_cast<std::uint64_t>(sy1 - sy0);
+      const int extra = widths[x] - narrow;
+      const std::uint64_t* sum = &sums[4 * static_cast<std::size_t>(x)];
       for (int channel = 0; channel < 4; ++channel) {
         out[4 * static_cast<std::size_t>(x) + channel] =
-            static_cast<std::uint8_t>((sums[4 * static_cast<std::size_t>(x) + channel] + count / 2) / count);
+            extra <= 1 ? averages[extra](sum[channel])
+                       : Averager(static_cast<std::uint64_t>(widths[x]) * high)(sum[channel]);
       }
     }
   }

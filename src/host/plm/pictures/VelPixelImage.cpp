@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -68,6 +69,43 @@ bool EncodePng(const std::uint8_t* pixels, int width, int height, PngSink* sink)
   return true;
 }
 
+// The pixels of the last large picture to go, kept for the next picture of
+// about their size: a preview of 1200 by 960 pixels is 4.6 MB, which fresh
+// from the system costs a page fault per 4 KB, about as much as drawing it.
+// One block at most is kept, and none past kKeptUpTo.
+constexpr std::size_t kKeptFrom = std::size_t{1} << 20;
+constexpr std::size_t kKeptUpTo = std::size_t{64} << 20;
+
+// Never destroyed, so that a picture that goes during the program's exit
+// still finds them.
+std::mutex& SpareLock() {
+  static std::mutex* const lock = new std::mutex;
+  return *lock;
+}
+
+std::vector<std::uint8_t>& Spare() {
+  static std::vector<std::uint8_t>* const spare = new std::vector<std::uint8_t>;
+  return *spare;
+}
+
+// A block of bytes bytes, the spare one when it is of about that size.
+std::vector<std::uint8_t> TakePixels(std::size_t bytes) {
+  std::vector<std::uint8_t> pixels;
+  if (bytes >= kKeptFrom) {
+    const std::lock_guard<std::mutex> hold(SpareLock());
+    std::vector<std::uint8_t>& spare = Spare();
+    if (spare.capacity() >= bytes && spare.capacity() / 2 <= bytes) pixels.swap(spare);
+  }
+  pixels.resize(bytes);
+  return pixels;
+}
+
+void KeepPixels(std::vector<std::uint8_t>& pixels) {
+  if (pixels.capacity() < kKeptFrom || pixels.capacity() > kKeptUpTo) return;
+  const std::lock_guard<std::mutex> hold(SpareLock());
+  Spare().swap(pixels);
+}
+
 bool IsPngFormatName(const std::string& name) {
   if (name.size() != 3) return false;
   const char expected[] = "PNG";
@@ -86,7 +124,7 @@ HRESULT VelPixelImage::Create(int width, int height, const VelPixel& fill, VelPi
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return E_INVALIDARG;
   try {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    std::vector<std::uint8_t> pixels(count * 4);
+    std::vector<std::uint8_t> pixels = TakePixels(count * 4);
     // Whole pixels at a time: the loop the compiler turns into wide stores.
     const std::uint8_t bytes[4] = {fill.r, fill.g, fill.b, fill.a};
     std::uint32_t word;
@@ -103,7 +141,7 @@ HRESULT VelPixelImage::Create(int width, int height, const VelPixel& fill, VelPi
 VelPixelImage::VelPixelImage(int width, int height, std::vector<std::uint8_t>&& pixels)
     : width_(width), height_(height), pixels_(std::move(pixels)) {}
 
-VelPixelImage::~VelPixelImage() = default;
+VelPixelImage::~VelPixelImage() { KeepPixels(pixels_); }
 
 VelPixel VelPixelImage::GetPixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return VelPixel{0, 0, 0, 0};
