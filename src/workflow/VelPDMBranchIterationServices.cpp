@@ -1,0 +1,5 @@
+#include "VelPDMBranchIterationServices.h"
+
+VelPDMBranchIterationServices::VelPDMBranchIterationServices() = default;
+
+VelPDMBranchIterationServices::~VelPDMBranchIterationServices() = default;
