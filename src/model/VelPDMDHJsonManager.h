@@ -68,6 +68,11 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // its "readonly" (both stored as given), and "error" is emptied. Logs the
   // state before (when a map was loaded) and after.
   void SetToString(const VelPDMDHString& mapText, VelPDMDHString path, VelPDMDHString readonly);
+  // Whether mapText is a design map that SetToString can load whole: the
+  // whole text is one JSON object of the map's syntax (nothing cut off,
+  // nothing after it) holding the map's sections. A truncated document or
+  // another program's JSON is not. Loads nothing.
+  static bool IsDesignMapText(const VelPDMDHString& mapText);
   // Replaces the map by the initial map of a product: one leaf node "1" with
   // name, image address and description, its node properties with product
   // id, representation id and time, the eight menu entries and two menus,
