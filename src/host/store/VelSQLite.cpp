@@ -67,14 +67,53 @@ int VelSQLiteDatabase::Open(const std::string& path, Mode mode, std::string& err
   }
   // Extended codes tell a read-only file from a locked one in messages.
   sqlite3_extended_result_codes(db_, 1);
+  ++connection_;
   return SQLITE_OK;
 }
 
 void VelSQLiteDatabase::Close() {
+  for (auto& entry : kept_) {
+    for (sqlite3_stmt* statement : entry.second) sqlite3_finalize(statement);
+  }
+  kept_.clear();
   if (db_ != nullptr) {
+    // A statement still in use keeps the connection until it is finalised.
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    ++connection_;
   }
+}
+
+sqlite3_stmt* VelSQLiteDatabase::Take(const char* sql, int& rc, std::uint64_t& connection) {
+  connection = connection_;
+  const auto kept = kept_.find(sql);
+  if (kept != kept_.end() && !kept->second.empty()) {
+    sqlite3_stmt* statement = kept->second.back();
+    kept->second.pop_back();
+    rc = SQLITE_OK;
+    return statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  rc = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+  return statement;
+}
+
+void VelSQLiteDatabase::Give(sqlite3_stmt* statement, std::uint64_t connection) {
+  constexpr std::size_t kKeptPerText = 4;
+  if (statement == nullptr) return;
+  if (connection != connection_ || db_ == nullptr) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  sqlite3_reset(statement);
+  // Blobs bound as views must not be held past the statement's use.
+  sqlite3_clear_bindings(statement);
+  std::vector<sqlite3_stmt*>& kept = kept_[sqlite3_sql(statement)];
+  if (kept.size() >= kKeptPerText) {
+    sqlite3_finalize(statement);
+    return;
+  }
+  kept.push_back(statement);
 }
 
 int VelSQLiteDatabase::Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
@@ -91,12 +130,14 @@ bool VelSQLiteDatabase::InTransaction() const { return db_ != nullptr && sqlite3
 
 // ---- VelSQLiteStatement ----
 
-VelSQLiteStatement::VelSQLiteStatement(VelSQLiteDatabase& db, const char* sql) {
-  Note(sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt_, nullptr));
+VelSQLiteStatement::VelSQLiteStatement(VelSQLiteDatabase& db, const char* sql) : db_(&db) {
+  int rc = SQLITE_OK;
+  stmt_ = db.Take(sql, rc, connection_);
+  Note(rc);
   if (stmt_ == nullptr && failure_ == SQLITE_OK) failure_ = SQLITE_MISUSE;
 }
 
-VelSQLiteStatement::~VelSQLiteStatement() { sqlite3_finalize(stmt_); }
+VelSQLiteStatement::~VelSQLiteStatement() { db_->Give(stmt_, connection_); }
 
 void VelSQLiteStatement::Note(int rc) {
   if (rc != SQLITE_OK && failure_ == SQLITE_OK) failure_ = rc;

@@ -5,9 +5,13 @@
 // always travel as bound parameters (VelSQLiteStatement).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class VelSQLiteDatabase {
  public:
@@ -46,6 +50,22 @@ class VelSQLiteDatabase {
   // Whether a transaction is open on the connection.
   bool InTransaction() const;
 
+  // Prepared statements are kept for reuse: a statement prepared from an
+  // SQL text goes back, reset and with its binds cleared, when its
+  // VelSQLiteStatement goes, and the next statement of the same text takes
+  // it instead of parsing the text again. Close finalises them.
+  // Take gives a statement of sql (prepared now unless one is kept) and rc
+  // the result of the prepare; Give hands it back (a statement of an
+  // earlier connection is finalised). Used by VelSQLiteStatement only.
+  sqlite3_stmt* Take(const char* sql, int& rc, std::uint64_t& connection);
+  void Give(sqlite3_stmt* statement, std::uint64_t connection);
+
  private:
   sqlite3* db_ = nullptr;
+  // Counts the connections opened, so that a statement knows whether the
+  // one it came from is still the open one.
+  std::uint64_t connection_ = 0;
+  // Statements ready for reuse, by SQL text; a few per text, as a text is
+  // seldom in use twice at once.
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> kept_;
 };

@@ -1,6 +1,8 @@
 // VelSQLiteStatement: a prepared statement with typed binds and column reads.
 //
-// Prepared from a fixed SQL text on construction and finalised when it goes.
+// Prepared from a fixed SQL text on construction (or taken from the
+// connection's kept statements of that text) and handed back to the
+// connection, reset, when it goes.
 // Parameters are numbered from 1 and columns from 0, as in SQLite. A failed
 // prepare or bind is remembered and returned by the next Step, so a caller
 // can bind everything and test once.
@@ -46,6 +48,8 @@ class VelSQLiteStatement {
  private:
   void Note(int rc);
 
+  VelSQLiteDatabase* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  std::uint64_t connection_ = 0;
   int failure_ = 0;  // SQLITE_OK
 };
