@@ -19,6 +19,15 @@
 // operation does not reach keep the caller's values. Absence is reported by
 // none, the empty text, "0" or 0, never by an exception.
 //
+// Texts that reach the map from users and the PLM database are stored
+// escaped (VelPDMDHString::MakeSafe), so that the map text stays valid
+// whatever they hold. Product and representation identifiers and
+// representation times travel raw, as the PLM database gives them: every
+// operation that takes them matches them in their stored form, and
+// GetNodeProperties and GetProduct hand them out raw again. Other texts
+// (names, descriptions, image addresses, save time stamps, people, comments)
+// are handed out as stored.
+//
 // A manager is used by one thread at a time. Managers are not copyable: a
 // manager owns its tree exclusively.
 //
@@ -65,13 +74,23 @@ class DESIGNMAP_API VelPDMDHJsonManager {
 
   // Replaces the map by the one in mapText (compacted first). When the map
   // has "settings": a non-empty path becomes its "path", a non-empty readonly
-  // its "readonly" (both stored as given), and "error" is emptied. Logs the
+  // its "readonly" (both stored escaped), and "error" is emptied. Logs the
   // state before (when a map was loaded) and after.
   void SetToString(const VelPDMDHString& mapText, VelPDMDHString path, VelPDMDHString readonly);
-  // Whether mapText is a design map that SetToString can load whole: the
-  // whole text is one JSON object of the map's syntax (nothing cut off,
-  // nothing after it) holding the map's sections. A truncated document or
-  // another program's JSON is not. Loads nothing.
+  // Whether mapText is a design map that SetToString can load whole. Read as
+  // SetToString reads it (after compaction), the whole text must be one
+  // JSON object of the map's syntax, nothing cut off and nothing after it
+  // (a comma before its closing brace is allowed, as the map text writes one
+  // after "settings" and "rmbmenu"), that holds "settings", "nodes",
+  // "connections" and "nodeproperties". Each map section present must have
+  // the shape that the map text writes back: "settings" one record, the
+  // array sections arrays of records, "rmbmenu" an array of menus (an id and
+  // a named array of records); a record is an object whose members are all
+  // quoted texts. "rmbmenuitems", "rmbmenu", "people" and "comments" may be
+  // missing; other members of the root may hold any value; no record member
+  // is required. So a truncated document, trailing structure, another
+  // program's JSON, the empty text and an array are not maps. One pass over
+  // the text, nothing copied; loads nothing.
   static bool IsDesignMapText(const VelPDMDHString& mapText);
   // Replaces the map by the initial map of a product: one leaf node "1" with
   // name, image address and description, its node properties with product
@@ -109,8 +128,9 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   HRESULT GetNodeData(const VelPDMDHString& nodeId, VelPDMDHString& name, VelPDMDHString& imageUrl,
                       VelPDMDHString& on, VelPDMDHString& rmbMenu, VelPDMDHString& type,
                       VelPDMDHString& description);
-  // The node's "productid", "repid", "reptime" and "vault". S_OK, or E_FAIL
-  // with every output unchanged when its node-properties record is missing.
+  // The node's "productid", "repid", "reptime" (all three raw) and "vault".
+  // S_OK, or E_FAIL with every output unchanged when its node-properties
+  // record is missing.
   HRESULT GetNodeProperties(const VelPDMDHString& nodeId, VelPDMDHString& productId,
                             VelPDMDHString& repId, VelPDMDHString& repTime, VelPDMDHString& vault);
   // The id of the node's parent: the "src" of the first connection whose
@@ -126,11 +146,13 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   unsigned int GetNumProducts();
   // The productNumber-th leaf (1-based, in ascending node number): its node
   // id and, when it has a node-properties record, its "productid", "repid",
-  // "reptime" and "vault". Outputs that are not reached stay unchanged.
+  // "reptime" (all three raw) and "vault". Outputs that are not reached stay
+  // unchanged.
   void GetProduct(unsigned int productNumber, VelPDMDHString& nodeId, VelPDMDHString& productId,
                   VelPDMDHString& repId, VelPDMDHString& repTime, VelPDMDHString& vault);
-  // The lowest-numbered leaf whose "productid" equals productId or whose
-  // "repid" equals repId; 0 ("0") when none.
+  // The lowest-numbered leaf whose "productid" is productId or whose "repid"
+  // is repId (both given raw and matched in their stored form); 0 ("0") when
+  // none.
   unsigned int GetNodeIDAsInt(const VelPDMDHString& productId, const VelPDMDHString& repId);
   VelPDMDHString GetNodeID(const VelPDMDHString& productId, const VelPDMDHString& repId);
 
@@ -158,8 +180,9 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // True when the node has no parent, or its save time stamp is set and
   // differs from its "reptime".
   bool HasProductChangedAfterPreviousConceptPoint(const VelPDMDHString& nodeId);
-  // The node's "savetimestampafterpreviousconceptpoint" (empty first). S_OK,
-  // or E_FAIL when the node has no node-properties record.
+  // The node's "savetimestampafterpreviousconceptpoint" as stored (escaped;
+  // empty first). S_OK, or E_FAIL when the node has no node-properties
+  // record.
   HRESULT GetSaveTimeStampAfterPreviousConceptPoint(VelPDMDHString nodeId, VelPDMDHString& timeStamp);
   // Sets it (escaped). S_OK, or E_FAIL with nothing changed when the node is
   // not a leaf or has no node-properties record.
@@ -204,12 +227,13 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // ---- Refresh and status ---------------------------------------------------
 
   // Gives the first node (by node number) whose properties show exactly this
-  // product, representation and representation time, live or frozen, the
-  // escaped name, description, modified-by and modification date, each only
-  // when it is not empty and differs from the stored value; reclassifies the
-  // nodes when something changed. Not logged; "error" is left. S_OK (also
-  // when nothing changed), or E_FAIL with nothing changed when no node
-  // matches or the matching node record is missing.
+  // product, representation and representation time (given raw, matched in
+  // their stored form), live or frozen, the escaped name, description,
+  // modified-by and modification date, each only when it is not empty and
+  // differs from the stored value; reclassifies the nodes when something
+  // changed. Not logged; "error" is left. S_OK (also when nothing changed),
+  // or E_FAIL with nothing changed when no node matches or the matching node
+  // record is missing.
   HRESULT RefreshNodeData(const VelPDMDHString& productId, const VelPDMDHString& repId,
                           const VelPDMDHString& repTime, const VelPDMDHString& name,
                           const VelPDMDHString& description, const VelPDMDHString& modifiedBy,
@@ -217,17 +241,19 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // Updates the first live node (by node number) that shows this product or
   // this representation: its "name" becomes name when that is given; when
   // repTime is given and differs from its "reptime", "reptime" becomes
-  // repTime and "imageurl" becomes imageUrl (when given). All texts are
-  // matched and stored escaped; the nodes are reclassified, "error" is
-  // emptied and the state is logged before and after. When no live node
-  // shows the product nothing changes and the failure is only logged.
+  // repTime and "imageurl" becomes imageUrl (when given). All texts are given
+  // raw, matched in their stored form and stored escaped; the nodes are
+  // reclassified, "error" is emptied and the state is logged before and
+  // after. When no live node shows the product nothing changes and the
+  // failure is only logged.
   void RefreshProductInfo(const VelPDMDHString& productId, const VelPDMDHString& repId,
                           const VelPDMDHString& repTime, const VelPDMDHString& imageUrl, VelPDMDHString name);
   // Sets "status" (stored escaped) of every node, live or frozen, whose
   // properties show this product and representation and, when repTime is
   // given, this representation time; an empty status changes nothing. The
-  // identifiers are compared as given, as the map stores them. S_OK when at
-  // least one node matched, else E_FAIL with nothing changed. Not logged.
+  // identifiers and the time are given raw and matched in their stored form.
+  // S_OK when at least one node matched, else E_FAIL with nothing changed.
+  // Not logged.
   HRESULT SetStatusFlag(VelPDMDHString productId, VelPDMDHString repId, VelPDMDHString status,
                         VelPDMDHString repTime);
 

@@ -77,8 +77,11 @@ void VelPDMDHJsonManager::SetToString(const VelPDMDHString& mapText, VelPDMDHStr
   root_->Parse();
 
   if (VelPDMDHDatum* settings = GetSettingsDatum()) {
-    if (path.Size()) settings->SetMemberValue("path", path);
-    if (readonly.Size()) settings->SetMemberValue("readonly", readonly);
+    // Stored as every other text that reaches the map: a scratch folder whose
+    // name holds a double quote would otherwise end the value early, and the
+    // next load of the stored map would lose everything after it.
+    if (path.Size()) settings->SetMemberValue("path", VelPDMDHString::MakeSafe(path));
+    if (readonly.Size()) settings->SetMemberValue("readonly", VelPDMDHString::MakeSafe(readonly));
     settings->SetMemberValue("error", VelPDMDHString::MakeSafe(VelPDMDHString()));
   }
 
@@ -95,7 +98,8 @@ void VelPDMDHJsonManager::SetToInitialString(const VelPDMDHString& name, const V
       InitialString(VelPDMDHString::MakeSafe(name), VelPDMDHString::MakeSafe(imageUrl),
                     VelPDMDHString::MakeSafe(description), VelPDMDHString::MakeSafe(productId),
                     VelPDMDHString::MakeSafe(repId), VelPDMDHString::MakeSafe(repTime));
-  SetToString(initial, VelPDMDHString::MakeSafe(path), VelPDMDHString());
+  // SetToString escapes the path itself.
+  SetToString(initial, path, VelPDMDHString());
   ClearError();
 
   LogState("Logging state at end of VelPDMDHJsonManager::SetToInitialString");

@@ -12,6 +12,7 @@
 #include "VelPDMDHRecordIndex.h"
 
 #include <memory>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -19,9 +20,8 @@
 namespace {
 
 using vel_pdmdh::Append;
+using vel_pdmdh::MemberView;
 using vel_pdmdh::RecordIndex;
-
-
 
 const char kSaveTimeStamp[] = "savetimestampafterpreviousconceptpoint";
 
@@ -246,12 +246,12 @@ bool VelPDMDHJsonManager::HasProductChangedAfterPreviousConceptPoint(const VelPD
   // A node without a parent has no previous concept point to compare with.
   if (GetNodeParentID(nodeId) == VelPDMDHString("0")) return true;
 
-  VelPDMDHString productId, repId, repTime, vault;
-  GetNodeProperties(nodeId, productId, repId, repTime, vault);
-  VelPDMDHString saveTimeStamp;
-  GetSaveTimeStampAfterPreviousConceptPoint(nodeId, saveTimeStamp);
-
-  return !(saveTimeStamp.Size() == 0 || saveTimeStamp == repTime);
+  // Both stamps compared as the map stores them; a missing record or member
+  // reads as the empty stamp.
+  const std::string_view repTime = MemberView(GetNodePropertiesByID(nodeId), "reptime");
+  const std::string_view saveTimeStamp =
+      MemberView(GetNodePropertiesByID(VelPDMDHString::MakeSafe(nodeId)), kSaveTimeStamp);
+  return !(saveTimeStamp.empty() || saveTimeStamp == repTime);
 }
 
 HRESULT VelPDMDHJsonManager::GetSaveTimeStampAfterPreviousConceptPoint(VelPDMDHString nodeId,

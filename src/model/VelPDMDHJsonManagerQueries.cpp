@@ -6,6 +6,10 @@
 // lookups (the set of connection sources and the first record of each id,
 // VelPDMDHMapLookups.h), made once and kept while no datum changes; single
 // look-ups use them when they are at hand and scan otherwise.
+//
+// Product and representation identifiers and representation times travel
+// raw: given ones are matched in the form the map stores them (escaped), and
+// stored ones are handed out in their raw form.
 #include "VelPDMDHJsonManager.h"
 
 #include "VelPDMDHMapLookups.h"
@@ -15,6 +19,7 @@ namespace {
 
 using vel_pdmdh::CountOf;
 using vel_pdmdh::MapLookups;
+using vel_pdmdh::ToRawForm;
 
 }  // namespace
 
@@ -74,6 +79,8 @@ void VelPDMDHJsonManager::GetNodePropertiesByID(const VelPDMDHString& nodeId, Ve
   // A member the record lacks reads as the empty text.
   productId = properties->GetMemberValue("productid");
   repId = properties->GetMemberValue("repid");
+  ToRawForm(productId);
+  ToRawForm(repId);
 }
 
 HRESULT VelPDMDHJsonManager::GetNodeData(const VelPDMDHString& nodeId, VelPDMDHString& name,
@@ -100,6 +107,9 @@ HRESULT VelPDMDHJsonManager::GetNodeProperties(const VelPDMDHString& nodeId, Vel
   repId = properties->GetMemberValue("repid");
   repTime = properties->GetMemberValue("reptime");
   vault = properties->GetMemberValue("vault");
+  ToRawForm(productId);
+  ToRawForm(repId);
+  ToRawForm(repTime);
   return S_OK;
 }
 
@@ -153,6 +163,9 @@ void VelPDMDHJsonManager::GetProduct(unsigned int productNumber, VelPDMDHString&
     repId = properties->GetMemberValue("repid");
     repTime = properties->GetMemberValue("reptime");
     vault = properties->GetMemberValue("vault");
+    ToRawForm(productId);
+    ToRawForm(repId);
+    ToRawForm(repTime);
   }
 }
 
@@ -161,7 +174,8 @@ unsigned int VelPDMDHJsonManager::GetNodeIDAsInt(const VelPDMDHString& productId
   if (!root_ || GetNumNodes() == 0) return 0;
   // The first leaf whose record has the product or the representation; a
   // missing record reads as empty identifiers.
-  return Lookups().FirstLeafOf(vel_pdmdh::View(productId), vel_pdmdh::View(repId));
+  const vel_pdmdh::StoredForm storedProductId(productId), storedRepId(repId);
+  return Lookups().FirstLeafOf(storedProductId.Text(), storedRepId.Text());
 }
 
 VelPDMDHString VelPDMDHJsonManager::GetNodeID(const VelPDMDHString& productId, const VelPDMDHString& repId) {

@@ -9,6 +9,10 @@
 // product, the records by number. None of them changes an "id", "src",
 // "productid" or "repid", so the lookups stay those of the map for the whole
 // call.
+//
+// Identifiers and representation times are given raw, as the PLM database
+// gives them, and matched in the form the map stores them (escaped, as the
+// growth operations store them); every text written is stored escaped.
 #include "VelPDMDHJsonManager.h"
 
 #include "VelPDMDHMapLookups.h"
@@ -18,6 +22,7 @@ namespace {
 
 using vel_pdmdh::MapLookups;
 using vel_pdmdh::MemberView;
+using vel_pdmdh::StoredForm;
 using vel_pdmdh::View;
 
 }  // namespace
@@ -32,10 +37,11 @@ HRESULT VelPDMDHJsonManager::RefreshNodeData(const VelPDMDHString& productId, co
 
   // The first node number whose record has the product, representation and
   // representation time.
+  const StoredForm storedProductId(productId), storedRepId(repId), storedRepTime(repTime);
   const MapLookups& lookups = Lookups();
   VelPDMDHString nodeId;
-  for (const unsigned int k : lookups.NodesOf(View(productId), View(repId))) {
-    if (MemberView(lookups.properties.Find(k), "reptime") == View(repTime)) {
+  for (const unsigned int k : lookups.NodesOf(storedProductId.Text(), storedRepId.Text())) {
+    if (MemberView(lookups.properties.Find(k), "reptime") == storedRepTime.Text()) {
       nodeId = VelPDMDHString(k);
       break;
     }
@@ -108,17 +114,15 @@ HRESULT VelPDMDHJsonManager::SetStatusFlag(VelPDMDHString productId, VelPDMDHStr
   const unsigned int count = GetNumNodes();
   if (!root_ || count == 0) return E_FAIL;
 
-  // The identifiers arrive as the map stores them (the image pass reads them
-  // from the map) and are compared as they are. The status is stored, so it
-  // is escaped like every other text that reaches the map.
+  const StoredForm storedProductId(productId), storedRepId(repId), storedRepTime(repTime);
   const VelPDMDHString safeStatus = VelPDMDHString::MakeSafe(status);
   // A status is not looked up, so the lookups hold for the whole walk even
   // when statuses change.
   const MapLookups& lookups = Lookups();
   HRESULT hr = E_FAIL;
   bool changed = false;
-  for (const unsigned int k : lookups.NodesOf(View(productId), View(repId))) {
-    if (repTime.Size() && MemberView(lookups.properties.Find(k), "reptime") != View(repTime)) continue;
+  for (const unsigned int k : lookups.NodesOf(storedProductId.Text(), storedRepId.Text())) {
+    if (repTime.Size() && MemberView(lookups.properties.Find(k), "reptime") != storedRepTime.Text()) continue;
     hr = S_OK;
     VelPDMDHDatum* node = lookups.nodes.Find(k);
     if (node && safeStatus.Size() && MemberView(node, "status") != View(safeStatus)) {

@@ -10,6 +10,7 @@
 #include "VelPDMDHString.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,6 +98,49 @@ class RecordIndex {
   std::unordered_map<std::string, VelPDMDHDatum*> others_;
   bool keyTwice_ = false;
 };
+
+// Identifiers and representation times travel raw between the map and its
+// callers, as the PLM database gives them, while the map stores them as it
+// stores every text, escaped with MakeSafe.
+//
+// StoredForm is the stored form of a given text, for comparing with what the
+// map holds: MakeSafe of it, made only when escaping changes the text (an
+// identifier rarely holds one of the escaped bytes), else the given bytes.
+class StoredForm {
+ public:
+  explicit StoredForm(const VelPDMDHString& given) : view_(View(given)) {
+    // The bytes that MakeSafe escapes. The image pass asks this of every
+    // product's identifiers, so a byte costs one look-up.
+    static const struct Escaped {
+      bool byte[256] = {};
+      Escaped() {
+        for (const unsigned char c : {'\\', '"', '\b', '\t', '\n', '\f', '\r'}) byte[c] = true;
+      }
+    } escaped;
+    for (const char c : view_) {
+      if (escaped.byte[static_cast<unsigned char>(c)]) {
+        escaped_.emplace(VelPDMDHString::MakeSafe(given));
+        view_ = View(*escaped_);
+        break;
+      }
+    }
+  }
+  StoredForm(const StoredForm&) = delete;
+  StoredForm& operator=(const StoredForm&) = delete;
+
+  std::string_view Text() const { return view_; }
+
+ private:
+  std::optional<VelPDMDHString> escaped_;  // a string of its own allocates even when empty
+  std::string_view view_;
+};
+
+// A stored identifier or time stamp turned back into its raw form in place.
+// Only a backslash starts an escape, so a text without one is left as it is.
+inline void ToRawForm(VelPDMDHString& stored) {
+  const std::string_view text = View(stored);
+  if (text.find('\\') != std::string_view::npos) stored.RestoreControlCharacters();
+}
 
 // Hands a new record to its section, or discards it when the map lacks the
 // section.

@@ -123,8 +123,10 @@ TEST(VelPDMDHJsonManagerDocument, SetToStringSettings) {
        "\"path\":\"p\",\"error\":\"\",\"readonly\":\"false\""},
       {"readonly true is set", "\"path\":\"p\",\"error\":\"\",\"readonly\":\"false\"", "", "true",
        "\"path\":\"p\",\"error\":\"\",\"readonly\":\"true\""},
-      {"a given path replaces the stored one, unescaped", "\"path\":\"p\",\"error\":\"\",\"readonly\":\"\"",
-       "file:///C:\\x", "", "\"path\":\"file:///C:\\x\",\"error\":\"\",\"readonly\":\"\""},
+      {"a given path replaces the stored one, escaped", "\"path\":\"p\",\"error\":\"\",\"readonly\":\"\"",
+       "file:///C:\\x", "", "\"path\":\"file:///C:\\\\x\",\"error\":\"\",\"readonly\":\"\""},
+      {"a given readonly is stored escaped", "\"path\":\"p\",\"error\":\"\",\"readonly\":\"\"", "", "t\"1",
+       "\"path\":\"p\",\"error\":\"\",\"readonly\":\"t\\\"1\""},
       {"missing members are appended", "\"format\":\"2\"", "here", "false",
        "\"format\":\"2\",\"path\":\"here\",\"readonly\":\"false\",\"error\":\"\""},
   };
@@ -133,6 +135,30 @@ TEST(VelPDMDHJsonManagerDocument, SetToStringSettings) {
     VelPDMDHJsonManager m;
     m.SetToString(SmallMap(c.settings).c_str(), c.path, c.readonly);
     EXPECT_EQ(Text(m.ToCharacterString()), SmallMap(c.expected));
+  }
+}
+
+TEST(VelPDMDHJsonManagerDocument, APathHoldingAQuoteAndABackslashSurvivesSaveAndReload) {
+  // Guards against a path stored raw: a scratch folder whose name held a
+  // double quote ended the "path" value early, and the map stored at the
+  // next save could not be read back.
+  const std::string path = "file:///C:/Users/o\"brien/Temp\\DesignMap";
+  InitialMapArgs args;
+  args.path = "file:///C:/Users/o\\\"brien/Temp\\\\DesignMap";
+  const std::string expected = CompactInitialMapText(args);
+
+  VelPDMDHJsonManager m;
+  m.SetToString(CompactInitialMapText(InitialMapArgs()).c_str(), path.c_str(), "");
+  const std::string stored = Text(m.ToCharacterString());
+  EXPECT_EQ(stored, expected);
+  EXPECT_TRUE(VelPDMDHJsonManager::IsDesignMapText(stored.c_str()));
+
+  // The stored map loads again with the same folder, or keeping its own.
+  for (const char* given : {path.c_str(), ""}) {
+    SCOPED_TRACE(given);
+    VelPDMDHJsonManager reloaded;
+    reloaded.SetToString(stored.c_str(), given, "");
+    EXPECT_EQ(Text(reloaded.ToCharacterString()), expected);
   }
 }
 

@@ -185,6 +185,60 @@ TEST_F(VelPDMDHJsonManagerRefresh, RefreshProductInfoUpdatesTheLeafAndSetStatusF
   EXPECT_EQ(MapText(map), TwoNodes(frozen, leaf, FrozenProperties(), leafProperties));
 }
 
+TEST_F(VelPDMDHJsonManagerRefresh, IdentifiersHoldingQuotesAndBackslashesAreFoundRefreshedAndMarked) {
+  // Guards against identifiers compared as given: the map stores them
+  // escaped, so a product whose identifier held a double quote or a
+  // backslash was never found, refreshed or marked.
+  const std::string productId = "DmProduct@@prd \"1\" \\ x@@A";
+  const std::string repId = "DmShape@@rep\\\"1@@A";
+  const std::string repTime = "stamp \"1\"";
+  // As the map stores them.
+  args.productId = "DmProduct@@prd \\\"1\\\" \\\\ x@@A";
+  args.repId = "DmShape@@rep\\\\\\\"1@@A";
+  args.repTime = "stamp \\\"1\\\"";
+  Load(CompactInitialMapText(args));
+  AddDesignPoint();
+
+  EXPECT_EQ(map.GetNodeIDAsInt(Bytes(productId), Bytes(repId)), 2u);
+  EXPECT_EQ(map.GetNodeIDAsInt(Bytes(productId), "none"), 2u);
+  EXPECT_EQ(map.GetNodeIDAsInt("none", Bytes(repId)), 2u);
+  EXPECT_EQ(Text(map.GetNodeID(Bytes(productId), Bytes(repId))), "2");
+  EXPECT_EQ(map.GetNodeIDAsInt(Bytes(args.productId), Bytes(args.repId)), 0u);  // the stored form is not raw
+
+  // Handed out raw, so that they go back in as they came out.
+  VelPDMDHString nodeId, product, rep, time, vault;
+  map.GetProduct(1, nodeId, product, rep, time, vault);
+  EXPECT_EQ(Text(nodeId) + "|" + Text(product) + "|" + Text(rep) + "|" + Text(time) + "|" + Text(vault),
+            "2|" + productId + "|" + repId + "|" + repTime + "|normal");
+  ASSERT_EQ(map.GetNodeProperties("1", product, rep, time, vault), S_OK);
+  EXPECT_EQ(Text(product) + "|" + Text(rep) + "|" + Text(time) + "|" + Text(vault),
+            productId + "|" + repId + "|stamp-2|iteration");
+
+  EXPECT_EQ(map.RefreshNodeData(Bytes(productId), Bytes(repId), "stamp-2", "Point A2", "", "", ""), S_OK);
+  EXPECT_EQ(map.RefreshNodeData(Bytes(productId), Bytes(repId), Bytes(repTime), "", "Live", "", ""), S_OK);
+  map.RefreshProductInfo(Bytes(productId), Bytes(repId), "stamp \"3\"", "rep \"3\".png", "");
+  map.GetProduct(1, nodeId, product, rep, time, vault);
+  EXPECT_EQ(map.SetStatusFlag(product, rep, "deleted", ""), S_OK);
+  EXPECT_EQ(map.SetStatusFlag(product, rep, "none", time), S_OK);
+
+  Node frozen = Frozen();
+  frozen.name = "Point A2";
+  frozen.status = "deleted";
+  Node leaf = NewLeaf();
+  leaf.desc = "Live";
+  leaf.imageUrl = "rep \\\"3\\\".png";
+  Properties leafProperties = NewLeafProperties();
+  leafProperties.repTime = "stamp \\\"3\\\"";
+  const std::string expected = TwoNodes(frozen, leaf, FrozenProperties(), leafProperties);
+  EXPECT_EQ(MapText(map), expected);
+
+  EXPECT_TRUE(VelPDMDHJsonManager::IsDesignMapText(Bytes(expected)));
+  VelPDMDHJsonManager reloaded;
+  reloaded.SetToString(Bytes(expected), VelPDMDHString(), VelPDMDHString());
+  EXPECT_EQ(MapText(reloaded), expected);
+  EXPECT_EQ(reloaded.GetNodeIDAsInt(Bytes(productId), Bytes(repId)), 2u);
+}
+
 TEST_F(VelPDMDHJsonManagerRefresh, RefreshProductInfo) {
   struct Case {
     const char* what;
