@@ -52,7 +52,9 @@ class WorkflowTest : public AuthoringSessionTest {
     product.name = name;
     product.shape = VelTriangleMesh::LBracket(40, 30, 4, 20);
     const VelPLMProductIds ids = CreateProduct(product);
-    if (shown) EXPECT_EQ(fixture.ShowProduct(ids.product), S_OK) << fixture.LastError();
+    if (shown) {
+      EXPECT_EQ(fixture.ShowProduct(ids.product), S_OK) << fixture.LastError();
+    }
     WorkflowProduct made = Identity(ids.product);
     made.shape = ids.shape;
     return made;
