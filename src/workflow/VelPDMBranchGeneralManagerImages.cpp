@@ -1,20 +1,398 @@
 // The image pass: node statuses, titles, representation stamps and pictures.
+//
+// After every load or refresh of the map the manager brings it in line with
+// the PLM database: every leaf product is looked up (in an editor window, or
+// else in the database), nodes whose product has gone are marked "deleted",
+// the current title and 3D shape stamp of each product are taken over, and
+// the pictures missing from the scratch folder are drawn: a live state from
+// the product itself, a past state from the iteration service. A picture is
+// named after its representation and that representation's stamp, so its
+// presence in the folder says it was drawn for that state, by this process
+// or an earlier one, and it is never drawn twice.
+//
+// Identifiers and stamps travel raw, as the PLM database gives them and as
+// the map model takes and hands them out; node names are handed out as the
+// map stores them (escaped), so a title is compared with a name in that form.
 #include "VelPDMBranchGeneralManager.h"
 
-HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool&) { return E_NOTIMPL; }
-HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListValVelIPLMComponent_var&,
-                                                                 const VelListValVelIPLMComponent_var&, bool&, bool) {
-  return E_NOTIMPL;
+#include "VelPDMBranchIterationServices.h"
+#include "VelPDMDHJsonManager.h"
+#include "VelPDMDHMapDocumentServices.h"
+#include "VelPDMDHString.h"
+#include "VelPDMDHUtils.h"
+
+#include "VelFilePath.h"
+#include "VelPLMBitmapServices.h"
+#include "VelPixelImage.h"
+#include "VelString.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// The iteration service's picture is asked for at this size and cropped to
+// the node picture size, as the live pictures are.
+constexpr float kIterationPreviewWidth = 1200.0f;
+constexpr float kIterationPreviewHeight = 960.0f;
+constexpr int kPictureWidth = 320;
+constexpr int kPictureHeight = 240;
+constexpr const char* kPictureFormat = "PNG";
+
+constexpr const char* kStatusNone = "none";
+constexpr const char* kStatusDeleted = "deleted";
+
+// The bytes of a host text, as the map model takes them (UTF-8).
+VelPDMDHString ToMapText(const VelUnicodeString& text) {
+  const std::string& bytes = text.Bytes();
+  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
 }
-HRESULT VelPDMBranchGeneralManager::UpdateOpenedLeafNodeDateAndImage(const VelIPLMComponent_var&, VelUnicodeString&,
-                                                                     VelUnicodeString&, VelUnicodeString&, bool&,
-                                                                     bool&) {
-  return E_NOTIMPL;
+
+// A text of the map model as a host text.
+VelUnicodeString FromMapText(const VelPDMDHString& bytes) {
+  VelUnicodeString text;
+  if (text.BuildFromUTF8(bytes.ToCharString(), bytes.Size()) < 0) text = VelUnicodeString(bytes.ToCharString());
+  return text;
 }
-HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var&, VelUnicodeString, bool&) {
-  return E_NOTIMPL;
+
+// The "reptime" of the live node that shows the product or the
+// representation; empty when there is none.
+VelPDMDHString LiveRepTime(VelPDMDHJsonManager& map, const VelUnicodeString& productId,
+                           const VelUnicodeString& repId) {
+  VelPDMDHString nodeProductId, nodeRepId, repTime, vault;
+  map.GetNodeProperties(map.GetNodeID(ToMapText(productId), ToMapText(repId)), nodeProductId, nodeRepId, repTime,
+                        vault);
+  return repTime;
 }
-HRESULT VelPDMBranchGeneralManager::UpdateProductNodeTitle(const VelIPLMComponent_var&, VelUnicodeString,
-                                                           VelUnicodeString, VelUnicodeString, bool&) {
-  return E_NOTIMPL;
+
+// The entry at position of a list that may be shorter: null beyond its end.
+VelIPLMComponent_var EntryAt(const VelListValVelIPLMComponent_var& list, int position) {
+  return position <= list.Size() ? list[position] : VelIPLMComponent_var();
+}
+
+// The physical id of a component; empty when it gives no identificator.
+std::string PhysicalIdOf(const VelIPLMComponent_var& component) {
+  if (component.Get() == nullptr) return std::string();
+  VelIAdpPLMIdentificator* pointer = nullptr;
+  const HRESULT hr = component->GetAdpIdentificator(pointer);
+  const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(pointer);
+  if (FAILED(hr) || identificator.Get() == nullptr) return std::string();
+  return identificator->PhysicalId();
+}
+
+// A past state of the map: a node that is not a leaf, with the
+// representation and stamp its picture is named after.
+struct PastState {
+  VelUnicodeString repId;
+  VelUnicodeString repTime;
+};
+// The past states of each product (by its raw id), in node order.
+typedef std::unordered_map<std::string, std::vector<PastState>> PastStates;
+
+// One walk over the map's nodes, so that the pictures of every product's
+// past states are found without a walk per product: on a map of thousands
+// of products that walk would make the pass quadratic.
+PastStates PastStatesOf(VelPDMDHJsonManager& map) {
+  PastStates states;
+  const unsigned int count = map.GetNumNodes();
+  for (unsigned int number = 1; number <= count; ++number) {
+    const VelPDMDHString nodeId(number);
+    if (map.IsLeafNodeID(nodeId)) continue;
+    VelPDMDHString nodeProductId, nodeRepId, nodeRepTime, vault;
+    if (FAILED(map.GetNodeProperties(nodeId, nodeProductId, nodeRepId, nodeRepTime, vault))) continue;
+    states[FromMapText(nodeProductId).Bytes()].push_back({FromMapText(nodeRepId), FromMapText(nodeRepTime)});
+  }
+  return states;
+}
+
+// Draws the missing pictures of one product's past states, in node order:
+// the product's representation is selected on the iteration service once,
+// at the first state that needs a picture (a failed selection is tried
+// again at the next one), and each picture is asked for at the preview size
+// and cropped. changed is true when a picture was wanted, made or not. The
+// result is that of the last step done.
+HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent_var& representation,
+                       const std::vector<PastState>& states, bool& changed) {
+  HRESULT hr = S_OK;
+  bool representationSet = false;
+  const VelFilePath folder(VelPDMDHUtils::GetDesignMapFilePath());
+  for (const PastState& state : states) {
+    // The name is made of texts of a stored map: one that is not a plain
+    // file name would put the picture outside the scratch folder, and a NUL
+    // would cut it short.
+    const VelUnicodeString& repTime = state.repTime;
+    const VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(state.repId, repTime);
+    if (!VelPDMDHIsPlainFileName(image) || image.Bytes().find('\0') != std::string::npos) continue;
+    const VelFilePath path = folder + image;
+    if (path.IsFile()) continue;
+
+    if (!representationSet) {
+      VelIAdpPLMIdentificator* pointer = nullptr;
+      if (representation.Get() != nullptr) representation->GetAdpIdentificator(pointer);
+      const VelIAdpPLMIdentificator_var identificator = VelIAdpPLMIdentificator_var::Adopt(pointer);
+      if (services && identificator.Get() != nullptr) {
+        hr = services->SetRepresentation(identificator);
+        if (FAILED(hr)) {
+          changed = true;
+          continue;
+        }
+      }
+      representationSet = true;
+    }
+
+    hr = E_FAIL;
+    if (services) {
+      VelPixelImage* previewPointer = nullptr;
+      hr = services->GetIterationPreview(repTime, kIterationPreviewWidth, kIterationPreviewHeight, previewPointer);
+      const VelPixelImage_var preview = VelPixelImage_var::Adopt(previewPointer);
+      if (preview.Get() != nullptr) {
+        VelPixelImage* croppedPointer = nullptr;
+        VelPLMBitmapServices::PDMCropImage(preview.Get(), croppedPointer, kPictureWidth, kPictureHeight);
+        const VelPixelImage_var cropped = VelPixelImage_var::Adopt(croppedPointer);
+        if (cropped.Get() != nullptr) {
+          cropped->WriteToFile(VelString(kPictureFormat), VelString(path.ToUnicodeString()));
+        }
+      }
+    }
+    // Also when no picture came: the node's picture is still missing and
+    // the next pass tries again.
+    changed = true;
+  }
+  return hr;
+}
+
+}  // namespace
+
+HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
+  HRESULT hr = E_FAIL;
+  changed = false;
+  if (!JsonManager) return E_FAIL;
+
+  int count = 0;
+  GetNumProducts(count);
+
+  VelListValVelIPLMComponent_var openedProducts, openedReps;
+  VelListValVelUnicodeString closedIds, closedRepIds;
+  for (int p = 1; p <= count; ++p) {
+    VelPDMDHString nodeId, leafProductId, leafRepId, repTime, vault;
+    JsonManager->GetProduct(static_cast<unsigned int>(p), nodeId, leafProductId, leafRepId, repTime, vault);
+    const VelUnicodeString productId = FromMapText(leafProductId);
+    const VelUnicodeString repId = FromMapText(leafRepId);
+
+    // Statuses are decided afresh on every pass: a product that a failed
+    // look-up marked deleted before is "none" again once it is found.
+    JsonManager->SetStatusFlag(ToMapText(productId), ToMapText(repId), kStatusNone, VelPDMDHString());
+
+    VelIPLMComponent_var product;
+    hr = VelPDMDHUtils::GetInSessionProduct(productId, VelUnicodeString(), product);
+    if (SUCCEEDED(hr) && product.Get() != nullptr) {
+      openedProducts.Append(product);
+      VelIPLMComponent_var rep;
+      hr = VelPDMDHUtils::GetProduct3DShapeRepReference(product, rep);
+      if (SUCCEEDED(hr) && rep.Get() != nullptr) openedReps.Append(rep);
+    } else {
+      closedIds.Append(productId);
+      closedRepIds.Append(repId);
+    }
+  }
+
+  // The products shown in no window are looked up in the database; each
+  // list has one entry per id, null for an object the database lacks.
+  VelListValVelIPLMComponent_var closedProducts, closedReps;
+  if (closedIds.Size() > 0) {
+    hr = VelPDMDHUtils::GetListOfComponents(closedIds, closedProducts);
+    if (SUCCEEDED(hr)) hr = VelPDMDHUtils::GetListOfComponents(closedRepIds, closedReps);
+  }
+  // A failed product look-up leaves the representation list empty: every
+  // closed product then counts as not found, and the pass reports the
+  // failure.
+  for (int k = 1; k <= closedIds.Size(); ++k) {
+    if (EntryAt(closedProducts, k).Get() == nullptr || EntryAt(closedReps, k).Get() == nullptr) {
+      JsonManager->SetStatusFlag(ToMapText(closedIds[k]), ToMapText(closedRepIds[k]), kStatusDeleted,
+                                 VelPDMDHString());
+    }
+  }
+
+  if (SUCCEEDED(hr)) {
+    bool openedChanged = false;
+    hr = UpdateLeafAndIterationImages(openedProducts, openedReps, openedChanged, true);
+    changed = openedChanged;
+    if (SUCCEEDED(hr)) {
+      bool closedChanged = false;
+      hr = UpdateLeafAndIterationImages(closedProducts, closedReps, closedChanged, false);
+      changed = openedChanged || closedChanged;
+    }
+  }
+  return hr;
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListValVelIPLMComponent_var& products,
+                                                                 const VelListValVelIPLMComponent_var& reps,
+                                                                 bool& changed, bool opened) {
+  changed = false;
+  // An opened product whose 3D shape was not found leaves the lists of
+  // different length: nothing can be paired, so nothing is done.
+  if (products.Size() != reps.Size()) return E_FAIL;
+
+  // A product with a 3D shape stamp: its past states are drawn at the end.
+  struct Shaped {
+    VelUnicodeString productId;
+    VelUnicodeString repId;
+    VelIPLMComponent_var rep;
+  };
+  // A live state whose picture is missing.
+  struct Missing {
+    VelIPLMComponent_var product;
+    VelUnicodeString productId;
+    VelUnicodeString repId;
+    VelUnicodeString repTime;
+  };
+  std::vector<Shaped> shaped;
+  std::vector<Missing> missing;
+
+  HRESULT hr = S_OK;
+  const VelFilePath folder(VelPDMDHUtils::GetDesignMapFilePath());
+  for (int i = 1; i <= products.Size(); ++i) {
+    const VelIPLMComponent_var& product = products[i];
+    VelIPLMComponent_var rep = reps[i];
+    if (product.Get() == nullptr || rep.Get() == nullptr) continue;
+
+    VelUnicodeString repId, repTime, repTitle;
+    VelPDMDHUtils::GetDesignMapIDParams(rep, repId, repTime, repTitle);
+    VelUnicodeString productId, productStamp, title;
+    if (FAILED(VelPDMDHUtils::GetDesignMapIDParams(product, productId, productStamp, title))) continue;
+
+    if (!repTime.IsEmpty()) {
+      shaped.push_back({productId, repId, rep});
+      VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(repId, repTime);
+      // A product whose name holds a path separator gets a picture name that
+      // cannot be a file in the folder: it goes without a picture rather
+      // than failing the whole pass, and so keeps its map usable.
+      if (VelPDMDHIsPlainFileName(image) && !(folder + image).IsFile()) {
+        missing.push_back({product, productId, repId, repTime});
+      }
+      if (JsonManager) {
+        // The live node takes the current stamp and its picture. When the
+        // picture for that stamp was drawn before (by another process that
+        // shares the folder) nothing is drawn, but the node moved to it all
+        // the same, and the caller must hear of it.
+        const VelPDMDHString before = LiveRepTime(*JsonManager, productId, repId);
+        JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), ToMapText(repTime),
+                                        ToMapText(image), VelPDMDHString());
+        if (LiveRepTime(*JsonManager, productId, repId) != before) changed = true;
+      }
+    }
+
+    bool titleChanged = false;
+    hr = UpdateProductNodeTitle(product, productId, repId, title, titleChanged);
+    changed = changed || titleChanged;
+  }
+
+  // Products shown in no window are opened for drawing, all in one opening;
+  // the bag keeps them loaded until they are drawn.
+  std::unique_ptr<VelOmbLifeCycleRootsBag> bag;
+  if (!opened && !missing.empty()) {
+    bag = std::make_unique<VelOmbLifeCycleRootsBag>();
+    VelListValVelIPLMComponent_var unopened, openedList;
+    for (const Missing& entry : missing) unopened.Append(entry.product);
+    hr = VelPDMDHUtils::OpenObjectsFromUnopenedComponentList(*bag, unopened, openedList);
+    // The opening hands back only what it could open: each entry is paired
+    // with its own opened product by identity, never by position, so that a
+    // product that failed to open cannot shift another product's picture
+    // and stamp onto its node. An entry left unopened is drawn next time.
+    std::map<std::string, VelIPLMComponent_var> openedById;
+    for (const VelIPLMComponent_var& component : openedList) openedById[PhysicalIdOf(component)] = component;
+    for (Missing& entry : missing) {
+      const auto found = openedById.find(PhysicalIdOf(entry.product));
+      entry.product = found != openedById.end() ? found->second : VelIPLMComponent_var();
+    }
+  }
+
+  if (SUCCEEDED(hr)) {
+    for (Missing& entry : missing) {
+      if (entry.product.Get() == nullptr) continue;
+      bool drawnChanged = false, made = false;
+      hr = UpdateOpenedLeafNodeDateAndImage(entry.product, entry.productId, entry.repId, entry.repTime,
+                                            drawnChanged, made);
+      changed = true;
+    }
+  }
+
+  if (SUCCEEDED(hr) && !shaped.empty() && !JsonManager) hr = E_FAIL;
+  if (SUCCEEDED(hr) && !shaped.empty()) {
+    // The past states of every product, found in one walk; each product's
+    // are drawn as UpdateIterationImages draws them.
+    const PastStates states = PastStatesOf(*JsonManager);
+    const std::vector<PastState> none;
+    for (Shaped& entry : shaped) {
+      const auto found = states.find(entry.productId.Bytes());
+      bool pastChanged = false;
+      hr = DrawPastStates(IterationServices, entry.rep, found != states.end() ? found->second : none, pastChanged);
+      changed = changed || pastChanged;
+    }
+  }
+  return hr;
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateOpenedLeafNodeDateAndImage(const VelIPLMComponent_var& product,
+                                                                     VelUnicodeString& productId,
+                                                                     VelUnicodeString& repId,
+                                                                     VelUnicodeString& repTime, bool& changed,
+                                                                     bool& made) {
+  HRESULT hr = E_FAIL;
+  changed = false;
+  made = false;
+  if (product.Get() == nullptr) return E_FAIL;
+
+  VelUnicodeString newRepId, newStamp, newTitle;
+  hr = VelPDMDHUtils::GetDesignMapProductRepRefIDParams(product, newRepId, newStamp, newTitle);
+  if (FAILED(hr)) return hr;
+
+  repTime = newStamp;
+  VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(repId, newStamp);
+  if (JsonManager) {
+    JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), ToMapText(newStamp), ToMapText(image),
+                                    VelPDMDHString());
+    changed = true;
+  }
+  VelUnicodeString folder = VelPDMDHUtils::GetDesignMapFilePath();
+  return VelPDMDHUtils::CreateDesignMapPreviewImage(product, folder, image, made);
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var& representation,
+                                                          VelUnicodeString productId, bool& changed) {
+  if (!JsonManager) return E_FAIL;
+  changed = false;
+  const PastStates states = PastStatesOf(*JsonManager);
+  const auto found = states.find(productId.Bytes());
+  if (found == states.end()) return S_OK;
+  return DrawPastStates(IterationServices, representation, found->second, changed);
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateProductNodeTitle(const VelIPLMComponent_var& product,
+                                                           VelUnicodeString productId, VelUnicodeString repId,
+                                                           VelUnicodeString title, bool& changed) {
+  HRESULT hr = E_FAIL;
+  changed = false;
+  if (product.Get() == nullptr || !JsonManager) return E_FAIL;
+
+  const VelPDMDHString nodeId = JsonManager->GetNodeID(ToMapText(productId), ToMapText(repId));
+  VelPDMDHString name, imageUrl, on, menu, type, description;
+  hr = JsonManager->GetNodeData(nodeId, name, imageUrl, on, menu, type, description);
+  if (FAILED(hr)) return hr;
+
+  // The node keeps its name escaped: the title is compared in that form, so
+  // that a title holding a quote or a backslash is not taken for a new one
+  // on every pass.
+  const VelPDMDHString safeTitle = VelPDMDHString::MakeSafe(ToMapText(title));
+  if (name == safeTitle) return hr;
+
+  // Only in memory: the next command that stores the map stores the name.
+  JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), VelPDMDHString(), VelPDMDHString(),
+                                  ToMapText(title));
+  changed = true;
+  return hr;
 }
