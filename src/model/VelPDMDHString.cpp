@@ -190,7 +190,16 @@ VelPDMDHString VelPDMDHString::MakeSafe(const VelPDMDHString& text) {
 }
 
 void VelPDMDHString::RemoveControlCharacters() {
-  const unsigned int size = 2 * length_ + 1;
+  // The other control bytes become \u00XX: JSON allows none of them raw in a
+  // quoted text, and one stored raw would make the whole map text unreadable.
+  static const char hex[] = "0123456789abcdef";
+  // Twice the length and the NUL, as always; more only for those bytes.
+  unsigned int others = 0;
+  for (unsigned int i = 0; i < length_; ++i) {
+    const unsigned char c = static_cast<unsigned char>(buffer_[i]);
+    if (c < 0x20 && c != '\b' && c != '\t' && c != '\n' && c != '\f' && c != '\r') ++others;
+  }
+  const unsigned int size = 2 * length_ + 1 + 4 * others;
   char* escaped = new char[size];
   unsigned int n = 0;
   for (unsigned int i = 0; i < length_; ++i) {
@@ -209,6 +218,14 @@ void VelPDMDHString::RemoveControlCharacters() {
     if (letter) {
       escaped[n++] = '\\';
       escaped[n++] = letter;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      const unsigned char code = static_cast<unsigned char>(c);
+      escaped[n++] = '\\';
+      escaped[n++] = 'u';
+      escaped[n++] = '0';
+      escaped[n++] = '0';
+      escaped[n++] = hex[code >> 4];
+      escaped[n++] = hex[code & 0xF];
     } else {
       escaped[n++] = c;
     }
@@ -216,6 +233,55 @@ void VelPDMDHString::RemoveControlCharacters() {
   escaped[n] = '\0';
   Set(n, size, escaped);
 }
+
+namespace {
+
+// The value of the four hexadecimal digits at text, or -1.
+int HexQuad(const char* text) {
+  int value = 0;
+  for (int k = 0; k < 4; ++k) {
+    const char c = text[k];
+    int digit;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return -1;
+    }
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// Writes code point as UTF-8 at out; the number of bytes written (at most
+// four, never more than the six bytes of the escape they replace).
+unsigned int PutUtf8(unsigned int code, char* out) {
+  if (code < 0x80) {
+    out[0] = static_cast<char>(code);
+    return 1;
+  }
+  if (code < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (code >> 6));
+    out[1] = static_cast<char>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (code >> 12));
+    out[1] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (code >> 18));
+  out[1] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+}  // namespace
 
 void VelPDMDHString::RestoreControlCharacters() {
   unsigned int out = 0;
@@ -235,6 +301,26 @@ void VelPDMDHString::RestoreControlCharacters() {
       case '"':
       case '\\':
       case '/': buffer_[out++] = next; break;
+      case 'u': {
+        // \uXXXX, and a surrogate pair as one character; what is written is
+        // never longer than the escape, so it fits where the escape was.
+        const int code = i + 4 < length_ ? HexQuad(buffer_ + i + 1) : -1;
+        if (code < 0) {
+          buffer_[out++] = '\0';
+          break;
+        }
+        unsigned int point = static_cast<unsigned int>(code);
+        i += 4;
+        if (point >= 0xD800 && point < 0xDC00 && i + 6 < length_ && buffer_[i + 1] == '\\' && buffer_[i + 2] == 'u') {
+          const int low = HexQuad(buffer_ + i + 3);
+          if (low >= 0xDC00 && low < 0xE000) {
+            point = 0x10000 + ((point - 0xD800) << 10) + (static_cast<unsigned int>(low) - 0xDC00);
+            i += 6;
+          }
+        }
+        out += PutUtf8(point, buffer_ + out);
+        break;
+      }
       default: buffer_[out++] = '\0'; break;
     }
   }

@@ -103,12 +103,15 @@ class DESIGNMAP_API VelPDMDHString {
   static VelPDMDHString MakeSafe(const VelPDMDHString& text);
   // Escapes in place: backspace, tab, line feed, form feed, carriage return,
   // double quote and backslash become a backslash followed by b, t, n, f, r,
-  // double quote and backslash. Every other byte is kept.
+  // double quote and backslash; every other byte below 0x20 becomes \u00XX
+  // (lower-case hexadecimal), so that the text is a valid JSON string. Every
+  // other byte is kept.
   void RemoveControlCharacters();
   // Undoes the escapes in place: backslash + b, t, n, f, r give the control
   // characters; backslash + double quote, backslash or slash give that byte;
-  // a backslash followed by any other byte gives a NUL byte. A lone backslash
-  // at the very end is kept.
+  // \uXXXX gives that character in UTF-8 (a surrogate pair one character);
+  // a backslash followed by any other byte (or by u without four hexadecimal
+  // digits) gives a NUL byte. A lone backslash at the very end is kept.
   void RestoreControlCharacters();
   // Compacts a JSON text in place: outside quoted texts only the structure
   // bytes {}[],: and the double quotes stay (white space and also unquoted

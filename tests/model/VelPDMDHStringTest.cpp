@@ -178,11 +178,12 @@ TEST(VelPDMDHString, DecimalConversions) {
   EXPECT_EQ(VelPDMDHString("4294967296").ConvertToUnsignedInt(), 0u);  // modulo 2^32
 }
 
-TEST(VelPDMDHString, EscapesTheSevenCharacters) {
-  const VelPDMDHString raw("\b\t\n\f\r\"\\/\x01" "a");
+TEST(VelPDMDHString, EscapesTheSevenCharactersAndOtherControlBytes) {
+  // Guards against a raw control byte in a stored value, which makes the map text invalid JSON.
+  const VelPDMDHString raw("\b\t\n\f\r\"\\/\x01" "a\x1f");
   const VelPDMDHString safe = VelPDMDHString::MakeSafe(raw);
-  EXPECT_EQ(Text(safe), "\\b\\t\\n\\f\\r\\\"\\\\/\x01" "a");
-  EXPECT_EQ(Text(raw), "\b\t\n\f\r\"\\/\x01" "a");  // MakeSafe leaves its argument
+  EXPECT_EQ(Text(safe), "\\b\\t\\n\\f\\r\\\"\\\\/\\u0001a\\u001f");
+  EXPECT_EQ(Text(raw), "\b\t\n\f\r\"\\/\x01" "a\x1f");  // MakeSafe leaves its argument
 
   VelPDMDHString restored(safe);
   restored.RestoreControlCharacters();
@@ -198,6 +199,8 @@ TEST(VelPDMDHString, RestoreControlCharactersDecodesEveryEscape) {
       {"\\/", "/"},
       {"\\\"x\\\\", "\"x\\"},
       {"a\\qb", std::string("a\0b", 3)},  // an unknown escape becomes a NUL byte
+      {"\\u0041\\u00e9\\u20ac\\ud83d\\ude00", "A\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"x\\u12", std::string("x\0" "12", 4)},  // too few digits: an unknown escape
       {"end\\", "end\\"},                  // a lone final backslash stays
       {"plain", "plain"},
       {"", ""},
