@@ -32,6 +32,8 @@
 #include "VelZebNavSearchServices.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -66,6 +68,48 @@ HRESULT SearchByNameThenExternalId(const VelListValVelUnicodeString& names, cons
   HRESULT hr = Search(names, typeName, VelCkePLMDefinitions::Attribute_name, found);
   if (hr != S_OK) hr = Search(names, typeName, VelCkePLMDefinitions::Attribute_PLM_ExternalID, found);
   return hr;
+}
+
+// The searches answer at most this many objects (the fetch size that
+// SearchForDocument sets).
+constexpr int kFetchSize = 1000;
+// The names of one search of a list: far fewer than the fetch size, so that
+// a search of a few revisions per name still answers every object.
+constexpr int kNamesPerSearch = 250;
+
+// SearchByNameThenExternalId for names[first, first + count), in searches of
+// at most kNamesPerSearch names; a search that answers as many objects as the
+// fetch size may have been cut short, and is made again in halves. The
+// results come in the order of the names' searches. The first failure ends
+// it; otherwise the result of the last search.
+HRESULT SearchInParts(const VelListValVelUnicodeString& names, int first, int count, const VelUnicodeString& typeName,
+                      FoundObjects& found) {
+  if (count > kNamesPerSearch) {
+    const int half = count / 2;
+    const HRESULT hr = SearchInParts(names, first, half, typeName, found);
+    if (FAILED(hr)) return hr;
+    return SearchInParts(names, first + half, count - half, typeName, found);
+  }
+  VelListValVelUnicodeString part;
+  for (int k = first; k < first + count; ++k) part.Append(names[k]);
+  FoundObjects partFound;
+  HRESULT hr = SearchByNameThenExternalId(part, typeName, partFound);
+  if (SUCCEEDED(hr) && partFound.Size() >= kFetchSize && count > 1) {
+    const int half = count / 2;
+    hr = SearchInParts(names, first, half, typeName, found);
+    if (FAILED(hr)) return hr;
+    return SearchInParts(names, first + half, count - half, typeName, found);
+  }
+  for (const VelIZebNavObjAttrRead_var& object : partFound) found.Append(object);
+  return hr;
+}
+
+// One key for a name and a revision (a NUL cannot be in either).
+std::string NameAndRevision(const VelUnicodeString& name, const VelUnicodeString& revision) {
+  std::string key = name.Bytes();
+  key.push_back('\0');
+  key += revision.Bytes();
+  return key;
 }
 
 HRESULT ReadAttribute(VelBaseUnknown* object, const char* name, VelUnicodeString& value) {
@@ -220,10 +264,18 @@ HRESULT VelPDMDHUtils::GetListOfComponents(VelListValVelUnicodeString& ids,
   }
   if (names.Size() == 0) return hr;
 
+  // A search answers at most the fetch size: a long list is searched in
+  // parts, so that no product past the first thousand counts as missing.
   FoundObjects found;
-  hr = SearchByNameThenExternalId(names, lastType, found);
+  hr = SearchInParts(names, 1, names.Size(), lastType, found);
   if (FAILED(hr) || found.Size() == 0) return hr;
 
+  // Each found object goes to the first identifier of its name and
+  // revision, looked up by both rather than by a scan of the list per object.
+  std::unordered_map<std::string, std::size_t> firstWanted;
+  for (std::size_t k = wanted.size(); k-- > 0;) {
+    if (wanted[k].split) firstWanted[NameAndRevision(wanted[k].name, wanted[k].revision)] = k;
+  }
   for (const VelIZebNavObjAttrRead_var& object : found) {
     VelIPLMComponent_var component(object);
     VelUnicodeString objectName, objectRevision;
@@ -232,12 +284,8 @@ HRESULT VelPDMDHUtils::GetListOfComponents(VelListValVelUnicodeString& ids,
       ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_PLM_ExternalID, objectName);
     }
     hr = ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_revision, objectRevision);
-    for (std::size_t k = 0; k < wanted.size(); ++k) {
-      if (wanted[k].split && wanted[k].name == objectName && wanted[k].revision == objectRevision) {
-        components[first + static_cast<int>(k)] = component;
-        break;
-      }
-    }
+    const auto match = firstWanted.find(NameAndRevision(objectName, objectRevision));
+    if (match != firstWanted.end()) components[first + static_cast<int>(match->second)] = component;
   }
   return hr;
 }

@@ -200,6 +200,21 @@ TEST_F(PDMDHComponentsTest, ListOfComponentsKeepsOneEntryPerIdentifier) {
   }
 }
 
+TEST_F(PDMDHComponentsTest, ListOfComponentsFindsMoreProductsThanOneSearchAnswers) {
+  // Guards against products past the first thousand (one search's fetch size) counting as missing.
+  constexpr int kProducts = 1100;
+  std::vector<std::string> made;
+  VelListValVelUnicodeString keys;
+  for (int k = 0; k < kProducts; ++k) {
+    const std::string name = "part-" + std::to_string(k);
+    made.push_back(MakeProduct(name));
+    keys.Append(ProductKey(name));
+  }
+  VelListValVelIPLMComponent_var components;
+  EXPECT_EQ(VelPDMDHUtils::GetListOfComponents(keys, components), S_OK);
+  EXPECT_EQ(Ids(components), made);
+}
+
 TEST_F(PDMDHComponentsTest, ListOfComponentsAppendsAfterTheCallersEntries) {
   const std::string nut = MakeProduct("nut");
   const std::string bolt = MakeProduct("bolt");
