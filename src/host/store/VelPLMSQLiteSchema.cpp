@@ -172,6 +172,19 @@ const std::vector<VelPLMSQLiteMigration>& VelPLMSQLiteMigrations() {
            " AND NOT EXISTS (SELECT 1 FROM representations WHERE content_id = OLD.content_id); END",
            "PRAGMA user_version = 3",
        }},
+      {4,
+       {
+           // Every object carries the standard attributes (name, external
+           // id, revision, title, description) from its creation; objects
+           // made before that get the ones they lack, empty. No object is
+           // saved by it: stamps and dates stay.
+           "INSERT INTO attributes (object_id, name, value)"
+           " SELECT o.id, s.name, '' FROM objects o CROSS JOIN"
+           " (SELECT 'name' AS name UNION ALL SELECT 'external_id' UNION ALL SELECT 'revision'"
+           "  UNION ALL SELECT 'title' UNION ALL SELECT 'description') s"
+           " WHERE true ON CONFLICT (object_id, name) DO NOTHING",
+           "PRAGMA user_version = 4",
+       }},
   };
   return migrations;
 }

@@ -522,6 +522,16 @@ HRESULT VelPLMSQLiteStore::InsertObject(const std::string& type, const VelPLMAtt
   if (rc != SQLITE_DONE) return DbFail(rc);
   hr = WriteAttributes(newId, attributes);
   if (FAILED(hr)) return hr;
+  // The standard attributes the creator left out, empty.
+  VelSQLiteStatement standard(*db_,
+                              "INSERT INTO attributes (object_id, name, value) VALUES (?1, ?2, '')"
+                              " ON CONFLICT (object_id, name) DO NOTHING");
+  for (const char* name : kVelPLMStandardAttributes) {
+    standard.Reset();
+    standard.Bind(1, newId).Bind(2, std::string(name));
+    const int added = standard.Run();
+    if (added != SQLITE_DONE) return DbFail(added);
+  }
   id = newId;
   return S_OK;
 }

@@ -46,12 +46,15 @@ class VelPLMStore {
   // ---- PLM objects ----
 
   // A new object of type (not empty) with the attributes; id gets its
-  // physical id. E_INVALIDARG for an empty type or attribute name, or a
-  // name given twice.
+  // physical id. The object carries every standard attribute
+  // (kVelPLMStandardAttributes) from then on: the value given, else the
+  // empty text. So do the objects that CreateRepresentation and
+  // CreateDocument make. E_INVALIDARG for an empty type or attribute name,
+  // or a name given twice.
   virtual HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) = 0;
   virtual HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) = 0;
   // S_OK with the value, or S_FALSE with the empty text when the object has
-  // no such attribute.
+  // no such attribute (never the case for a standard attribute).
   virtual HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value) = 0;
   virtual HRESULT GetAttributes(const std::string& id, VelPLMAttributes& attributes) = 0;
   // Sets each attribute (adding the missing ones; the empty text is a value)
@@ -209,3 +212,12 @@ constexpr const char* kCollaborativeSpace = "connection.space";
 
 // The PLM type of documents.
 constexpr const char* kVelPLMDocumentType = "PLMDmtDocument";
+
+// The standard attributes: the identity and the description that every PLM
+// object carries, whoever made it, the empty text until a value is set.
+// Every backend gives them at creation, and a database made before one of
+// them was standard gets it (empty) when it is upgraded. The lifecycle
+// attributes (maturity, project) come in two naming families, of which an
+// object carries the one its type uses; they are not standard, and exist
+// once set.
+constexpr const char* kVelPLMStandardAttributes[] = {"name", "external_id", "revision", "title", "description"};

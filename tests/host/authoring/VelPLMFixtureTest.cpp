@@ -1,6 +1,8 @@
 #include "PLMSessionFixture.h"
 #include "PLMStoreObjects.h"
 
+#include "VelCkeObjectAttrReadServices.h"
+#include "VelCkePLMDefinitions.h"
 #include "VelClock.h"
 #include "VelPLMFixture.h"
 #include "VelPLMMesh.h"
@@ -64,8 +66,10 @@ TEST_F(VelPLMFixtureTest, MakesAProductWithItsShapeFirstThenTheOtherRepresentati
   ASSERT_EQ(Store().GetObjectInfo(ids.shape, info), S_OK);
   EXPECT_EQ(info.type, "DmShape");
   EXPECT_FALSE(info.stamp.empty());
+  // The description the fixture does not give the shape is there, empty.
   EXPECT_EQ(AttributesOf(Store(), ids.shape),
             (VelPLMAttributes{{"V_Name", "Wall bracket"},
+                              {"description", ""},
                               {"external_id", "bracket-01"},
                               {"name", "bracket-01"},
                               {"revision", "B"},
@@ -208,6 +212,33 @@ TEST_F(VelPLMFixtureTest, RefusesBadInputAndMakesNothing) {
   }
 }
 
+TEST_F(VelPLMFixtureTest, WhatItMakesReadsEveryStandardAttributeThroughTheSession) {
+  // Guards against a 3D shape (or a product, or a document) made without a
+  // description, whose read through the session then fails.
+  VelPLMNewProduct product;
+  product.name = "pump";
+  product.shape = VelTriangleMesh::Box(1, 1, 1);
+  VelPLMProductIds ids;
+  ASSERT_EQ(fixture.CreateProduct(product, ids), S_OK) << fixture.LastError();
+  std::string document;
+  ASSERT_EQ(fixture.CreateDocument("pump notes", "notes.txt", "n", ids.product, document), S_OK);
+  const char* const standard[] = {VelCkePLMDefinitions::Attribute_name, VelCkePLMDefinitions::Attribute_PLM_ExternalID,
+                                  VelCkePLMDefinitions::Attribute_revision, VelCkePLMDefinitions::Attribute_Title,
+                                  VelCkePLMDefinitions::Attribute_description};
+  for (const std::string& id : {ids.product, ids.shape, document}) {
+    const VelICkeObject_var object(Component(id));
+    ASSERT_NE(object.Get(), nullptr);
+    for (const char* name : standard) {
+      SCOPED_TRACE(id + " " + name);
+      VelUnicodeString value("untouched");
+      EXPECT_EQ(VelCkeObjectAttrReadServices::GetValueAsString(object, name, value), S_OK);
+      if (std::string(name) == VelCkePLMDefinitions::Attribute_description) {
+        EXPECT_EQ(value.ToUTF8(), "");
+      }
+    }
+  }
+}
+
 TEST_F(VelPLMFixtureTest, MakesDocumentsAndAttachesThem) {
   VelPLMNewProduct product;
   product.name = "pump";
@@ -228,7 +259,11 @@ TEST_F(VelPLMFixtureTest, MakesDocumentsAndAttachesThem) {
   EXPECT_EQ(fileName, "pump map.json");
   EXPECT_EQ(stored, bytes);
   EXPECT_EQ(AttributesOf(Store(), first),
-            (VelPLMAttributes{{"external_id", "pump map"}, {"name", "pump map"}, {"title", "pump map"}}));
+            (VelPLMAttributes{{"description", ""},
+                              {"external_id", "pump map"},
+                              {"name", "pump map"},
+                              {"revision", ""},
+                              {"title", "pump map"}}));
   VelPLMObjectInfo info;
   ASSERT_EQ(Store().GetObjectInfo(loose, info), S_OK);
   EXPECT_EQ(info.type, "PLMDmtDocument");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -60,7 +62,9 @@ TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
 
   VelPLMAttributes read;
   ASSERT_EQ(this->Store().GetAttributes(id, read), S_OK);
+  // The standard attribute not given (external_id) is there, empty.
   const VelPLMAttributes byName = {{"description", ""},
+                                   {"external_id", ""},
                                    {"name", "Bracket \"A\" / 50% _v1"},
                                    {"revision", "A.1"},
                                    {"title", "Équerre à 90°"}};
@@ -81,6 +85,41 @@ TYPED_TEST(PLMStoreContractTest, ObjectsKeepTypeAndAttributes) {
   EXPECT_EQ(value, "B");
   EXPECT_EQ(this->Store().GetAttribute(id, "maturity", value), S_OK);
   EXPECT_EQ(value, "FROZEN");
+}
+
+TYPED_TEST(PLMStoreContractTest, EveryWayOfCreatingGivesTheStandardAttributes) {
+  // Guards against an object made without a standard attribute, whose read
+  // then fails: a 3D shape made with no description, say.
+  VelPLMStore& store = this->Store();
+  struct Case {
+    const char* name;
+    std::function<HRESULT(const VelPLMAttributes&, std::string&)> create;
+  };
+  const Case cases[] = {
+      {"object", [&](const VelPLMAttributes& a, std::string& id) { return store.CreateObject("DmProduct", a, id); }},
+      {"representation",
+       [&](const VelPLMAttributes& a, std::string& id) {
+         return store.CreateRepresentation("DmShape", a, "VelPart", true, id);
+       }},
+      {"document",
+       [&](const VelPLMAttributes& a, std::string& id) { return store.CreateDocument(a, "notes.txt", "n", id); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const VelPLMAttributes& given : {VelPLMAttributes{}, VelPLMAttributes{{"description", "kept"}, {"x", "y"}}}) {
+      std::string id;
+      ASSERT_EQ(c.create(given, id), S_OK) << store.LastError();
+      for (const char* standard : kVelPLMStandardAttributes) {
+        SCOPED_TRACE(standard);
+        std::string value = "untouched";
+        EXPECT_EQ(store.GetAttribute(id, standard, value), S_OK);
+        EXPECT_EQ(value, given.empty() || std::string(standard) != "description" ? "" : "kept");
+      }
+      VelPLMAttributes read;
+      ASSERT_EQ(store.GetAttributes(id, read), S_OK);
+      EXPECT_EQ(read.size(), std::size(kVelPLMStandardAttributes) + (given.empty() ? 0 : 1));
+    }
+  }
 }
 
 TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
@@ -104,7 +143,7 @@ TYPED_TEST(PLMStoreContractTest, UnknownIdsAndBadArgumentsFailWithoutChange) {
   EXPECT_EQ(out, "untouched");
 
   EXPECT_EQ(this->Find("DmProduct", "%"), std::vector<std::string>{id});
-  EXPECT_EQ(this->Store().GetAttribute(id, "title", out), S_FALSE);
+  EXPECT_EQ(this->Store().GetAttribute(id, "maturity", out), S_FALSE);
   EXPECT_EQ(this->Store().GetAttribute(id, "name", out), S_OK);
   EXPECT_EQ(out, "kept");
   EXPECT_EQ(StoredStamp(this->Store(), id), before);
@@ -147,9 +186,10 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesPatternsWithExactCharactersInCreat
   std::vector<std::string> ids;
   for (const std::string& name : names) ids.push_back(MakeObject(this->Store(), "DmProduct", {{"name", name}}));
   const std::string other = MakeObject(this->Store(), "DmShape", {{"name", "Bracket"}});
+  // Made without a name, it has the empty one: only "%" finds it.
   const std::string noName = MakeObject(this->Store(), "DmProduct", {{"title", "Bracket"}});
   (void)other;
-  (void)noName;
+  ids.push_back(noName);
 
   const struct {
     const char* pattern;
@@ -176,7 +216,7 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesPatternsWithExactCharactersInCreat
       {"a?b", '\0', {12}},
       {"a[b]", '\0', {13}},
       {"a_b", '\0', {11, 12}},
-      {"%", '\0', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"%", '\0', {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
       {"nothing%", '\0', {}},
   };
   for (const auto& c : cases) {

@@ -1,5 +1,8 @@
 // VelCkePLMDefinitions: the names of the PLM attributes that every PLM
-// object may carry, as the database stores them.
+// object may carry, as the database stores them. Name, external id,
+// revision, title and description are standard: every object has them
+// from its creation, the empty text when unset, so reading them never
+// fails for want of a value. The others exist once set.
 #pragma once
 
 #include "VelHostExport.h"
@@ -10,6 +13,7 @@ class DESIGNMAP_HOST_API VelCkePLMDefinitions {
   static constexpr const char* Attribute_PLM_ExternalID = "external_id";
   static constexpr const char* Attribute_revision = "revision";
   static constexpr const char* Attribute_Title = "title";
+  static constexpr const char* Attribute_description = "description";
   static constexpr const char* Attribute_V_Name = "V_Name";
   static constexpr const char* Attribute_maturity = "maturity";
   static constexpr const char* Attribute_V_maturity = "V_maturity";
