@@ -2,14 +2,16 @@
 // scratch folder in the test's temporary folder: products with a 3D shape
 // are made through the authoring fixture, shown in an editor window as the
 // host shows the product the user works on, and their identity read the way
-// the host's panel hands it to the manager. The manager is released after
-// each test.
+// the host's panel hands it to the manager. The map document services (one
+// per process, their folder fixed when first made) keep their map files in
+// the test's scratch folder too. The manager is released after each test.
 #pragma once
 
 #include "AuthoringSessionFixture.h"
 #include "ScopedEnv.h"
 
 #include "VelPDMBranchGeneralManager.h"
+#include "VelPDMDHMapDocumentServices.h"
 #include "VelPDMDHUtils.h"
 #include "VelPLMFixture.h"
 #include "VelTriangleMesh.h"
@@ -36,11 +38,18 @@ class WorkflowTest : public AuthoringSessionTest {
   void SetUp() override {
     AuthoringSessionTest::SetUp();
     scratch = std::make_unique<ScopedEnv>("HSK_PRB_TMP", dir.Path().c_str());
+    VelPDMDHMapDocumentServices& services = *VelPDMDHMapDocumentServices::GetMapDocumentServices();
+    savedMapFolder = services.MapFolderPath;
+    services.MapFolderPath = VelPDMDHUtils::GetDesignMapFilePath();
+    services.LocalMapFilePath = VelUnicodeString();
     manager = VelPDMBranchGeneralManager::GetBranchGeneralManager();
   }
   void TearDown() override {
     VelPDMBranchGeneralManager::ReleaseBranchGeneralManager();
     manager = nullptr;
+    VelPDMDHMapDocumentServices& services = *VelPDMDHMapDocumentServices::GetMapDocumentServices();
+    services.MapFolderPath = savedMapFolder;
+    services.LocalMapFilePath = VelUnicodeString();
     scratch.reset();
     AuthoringSessionTest::TearDown();
   }
@@ -91,5 +100,6 @@ class WorkflowTest : public AuthoringSessionTest {
   }
 
   std::unique_ptr<ScopedEnv> scratch;
+  VelUnicodeString savedMapFolder;
   VelPDMBranchGeneralManager* manager = nullptr;
 };

@@ -30,10 +30,18 @@
 //       reads and reserves the map, then saves one checksummed state with
 //       the file size limit set (and SIGXFSZ ignored, so that writes past
 //       it fail instead of ending the process): "result <result>".
+//   team_worker comments <product id> <rounds>
+//       comments on the product's map through the branch manager, one
+//       comment a round (TeamWorkerComments.h).
+//   team_worker points <product id> <rounds>
+//       makes design points of the product through the branch manager, one
+//       a round after a new save of its shape (TeamWorkerDesignPoints.h).
 //
 // Exit code 0 when the mode ran, 2 when it could not start (the reason on
 // the standard error).
 #include "TeamMapTexts.h"
+#include "TeamWorkerComments.h"
+#include "TeamWorkerDesignPoints.h"
 
 #include "VelIPLMComponent.h"
 #include "VelIPLMDmtDocument.h"
@@ -261,5 +269,7 @@ int main(int argc, char** argv) {
   if (mode == "limited" && argc == 5) {
     return Limited(argv[2], std::strtoull(argv[3], nullptr, 10), std::strtoull(argv[4], nullptr, 10));
   }
-  return Fail("usage: team_worker seat|cycles|saver|limited <arguments>");
+  if (mode == "comments" && argc == 4) return RunCommentsMode(argv[2], std::atoi(argv[3]));
+  if (mode == "points" && argc == 4) return RunDesignPointsMode(argv[2], std::atoi(argv[3]));
+  return Fail("usage: team_worker seat|cycles|saver|limited|comments|points <arguments>");
 }

@@ -2,12 +2,8 @@
 // document: the branch manager over a real PLM database, with fault
 // injection for the failure paths.
 //
-// The map document services are one instance per process whose map folder
-// is fixed when it is first made. A global environment of this binary makes
-// it first, in a folder that lives as long as the binary, so that no test
-// depends on the scratch folder of the test that happened to run first. The
-// pictures still go to each test's own scratch folder (the manager asks for
-// it on every call), which therefore holds nothing but pictures.
+// The map files and the pictures of a test both go to its own scratch
+// folder (WorkflowFixture.h).
 //
 // Another user takes turns as another login of this process: the session's
 // current user is switched around the services' call.
@@ -37,22 +33,6 @@ namespace fs = std::filesystem;
 
 // The failure armed in host services: one that no step makes itself.
 constexpr HRESULT kArmed = E_NOTIMPL;
-
-class MapServicesFolder : public ::testing::Environment {
- public:
-  void SetUp() override {
-    root_ = std::make_unique<TempDir>();
-    ScopedEnv velTemp("VelTemp", root_->Path().c_str());
-    ScopedEnv alternative("HSK_PRB_TMP", nullptr);
-    VelPDMDHMapDocumentServices::GetMapDocumentServices();
-  }
-  void TearDown() override { root_.reset(); }
-
- private:
-  std::unique_ptr<TempDir> root_;
-};
-
-::testing::Environment* const kMapServicesFolder = ::testing::AddGlobalTestEnvironment(new MapServicesFolder);
 
 VelPDMDHMapDocumentServices& Services() { return *VelPDMDHMapDocumentServices::GetMapDocumentServices(); }
 

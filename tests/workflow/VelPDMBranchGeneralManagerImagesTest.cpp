@@ -107,19 +107,6 @@ class ImagePassTest : public WorkflowTest {
   // The map document services keep the scratch folder they were made with,
   // once per process: for the test they use its own, as a new process would
   // find it, and get theirs back afterwards.
-  void SetUp() override {
-    WorkflowTest::SetUp();
-    VelPDMDHMapDocumentServices& services = *VelPDMDHMapDocumentServices::GetMapDocumentServices();
-    savedMapFolder_ = services.MapFolderPath;
-    services.MapFolderPath = VelPDMDHUtils::GetDesignMapFilePath();
-    services.LocalMapFilePath = VelUnicodeString();
-  }
-  void TearDown() override {
-    VelPDMDHMapDocumentServices& services = *VelPDMDHMapDocumentServices::GetMapDocumentServices();
-    services.MapFolderPath = savedMapFolder_;
-    services.LocalMapFilePath = VelUnicodeString();
-    WorkflowTest::TearDown();
-  }
 
   std::string Folder() const { return dir.Path() + "/DesignMap"; }
   std::string PictureOf(const VelUnicodeString& repId, const std::string& stamp) const {
@@ -206,7 +193,6 @@ class ImagePassTest : public WorkflowTest {
   }
 
  private:
-  VelUnicodeString savedMapFolder_;
 };
 
 TEST_F(ImagePassTest, LiveStatesAreDrawnFromTheProductAndPastStatesFromTheIterationService) {
