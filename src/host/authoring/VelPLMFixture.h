@@ -18,6 +18,7 @@
 #include "VelAuthoringExport.h"
 #include "VelTriangleMesh.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,24 @@ struct DESIGNMAP_AUTHORING_API VelPLMProductIds {
   std::vector<std::string> others;     // in the order of product.representations
 };
 
+// A product as the database holds it now (ListProducts, FindProducts).
+struct DESIGNMAP_AUTHORING_API VelPLMProductInfo {
+  std::string id;
+  std::string name;
+  std::string revision;
+  std::string title;
+  std::string description;
+  std::string shape;       // id of its 3D shape; empty when it has none
+  std::string shapeStamp;  // the 3D shape's modification stamp; empty without a shape
+};
+
+// A person of the people directory (ListPersons).
+struct DESIGNMAP_AUTHORING_API VelPLMPersonInfo {
+  std::string login;
+  std::string name;
+  std::string picture;
+};
+
 class DESIGNMAP_AUTHORING_API VelPLMFixture {
  public:
   // Makes a product (type DmProduct) with the attributes name, external_id
@@ -89,6 +108,48 @@ class DESIGNMAP_AUTHORING_API VelPLMFixture {
   // login; E_FAIL when the login exists.
   HRESULT AddPerson(const std::string& login, const std::string& name, const std::string& picture = std::string());
 
+  // Every person, by login. S_OK; E_FAIL without a database.
+  HRESULT ListPersons(std::vector<VelPLMPersonInfo>& persons);
+
+  // ---- Products as the host's user sees and edits them -------------------
+  // (VelPLMFixtureProducts.cpp)
+  //
+  // A product's 3D shape is the first representation it aggregates whose
+  // representation type is "VelPart" and whose yes/no flag is set, as the
+  // session's product structure finds it.
+
+  // Every product (type DmProduct), oldest first. S_OK; E_FAIL without a
+  // database or when it cannot be read.
+  HRESULT ListProducts(std::vector<VelPLMProductInfo>& products);
+  // The products whose name is exactly name (every revision), oldest
+  // first. S_OK, also when there is none; E_FAIL as ListProducts.
+  HRESULT FindProducts(const std::string& name, std::vector<VelPLMProductInfo>& products);
+
+  // The product's 3D shape in the state named by stamp: its current
+  // content when stamp is empty or the shape's current stamp, else the
+  // iteration kept under stamp. S_OK; E_INVALIDARG for an unknown product,
+  // a product without a 3D shape, or a stamp that is no state of its shape;
+  // E_FAIL when the database cannot be read.
+  HRESULT GetProductShape(const std::string& productId, const std::string& stamp, VelTriangleMesh& shape);
+
+  // Saves shape as the new content of the product's 3D shape, as the user's
+  // save in the host does: in one transaction, the state it replaces is kept
+  // as an iteration under that state's stamp, and the attribute changes of
+  // the shape waiting in the session go in with the same save (they no
+  // longer wait, and the shape no longer counts as changed in the session).
+  // stamp gets the shape's new modification stamp. S_OK; E_INVALIDARG for
+  // an unknown product, a product without a 3D shape, or a shape that is
+  // empty or not a valid mesh; the store's failure otherwise.
+  HRESULT SaveProductShape(const std::string& productId, const VelTriangleMesh& shape, std::string& stamp);
+
+  // Sets the product's title (the attributes title and V_Name, as
+  // CreateProduct names them) and its description, each when given, and
+  // saves the product, in one transaction. S_OK (also when neither is
+  // given: nothing is written); E_INVALIDARG for an id that is no product;
+  // the store's failure otherwise.
+  HRESULT SetProductTexts(const std::string& productId, const std::optional<std::string>& title,
+                          const std::optional<std::string>& description);
+
   // Binds the object and loads it in the session (ShowProduct: shows it in
   // an editor window too, which loads it). S_OK; E_INVALIDARG for an empty
   // or unknown id; E_FAIL without a database.
@@ -112,6 +173,8 @@ class DESIGNMAP_AUTHORING_API VelPLMFixture {
   HRESULT Fail(HRESULT hr, const std::string& message);
   HRESULT Succeed();
   HRESULT Bind(const std::string& id, bool show);
+  // The products named *name, or every product when name is null.
+  HRESULT ReadProducts(const std::string* name, std::vector<VelPLMProductInfo>& products);
 
   std::string lastError_;
 };
