@@ -1,4 +1,5 @@
-// A PLM session over a fresh database file in a temporary folder, for one
+// A PLM session over a fresh database in a temporary folder (a file, or in
+// the run on a server the folder's schema there: TestDatabase.h), for one
 // test: the session is emptied and the database closed afterwards, and no
 // fault stays armed. The session's objects are reached through
 // PLMSessionObjects.h.
@@ -6,6 +7,7 @@
 
 #include "PLMSessionObjects.h"
 #include "TempDir.h"
+#include "TestDatabase.h"
 
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
@@ -16,7 +18,7 @@ class PLMSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VelPLMFaults::Clear();
-    ASSERT_EQ(VelPLMSession::Get().Open(dir.File("plm.db")), S_OK) << VelPLMSession::Get().LastError();
+    ASSERT_EQ(VelPLMSession::Get().Open(TestDatabaseLocation(dir)), S_OK) << VelPLMSession::Get().LastError();
     ASSERT_EQ(VelPLMSession::Get().SetCurrentUser("ada"), S_OK);
   }
   void TearDown() override {

@@ -96,6 +96,15 @@ std::vector<std::string> TeamDatabaseTest::ProductDocuments() const {
 }
 
 std::string TeamDatabaseTest::IntegrityCheck() const {
+  if (TestDatabaseOnServer()) {
+    TestServerConnection server(DatabasePath());
+    if (!server.Connected()) return "cannot connect: " + server.Error();
+    const std::string damaged = server.Value(
+        "SELECT (SELECT count(*) FROM documents d WHERE NOT EXISTS (SELECT 1 FROM document_files f WHERE f.id = d.id))"
+        " + (SELECT count(*) FROM contents c WHERE NOT EXISTS (SELECT 1 FROM representations r"
+        " WHERE r.content_id = c.id) AND NOT EXISTS (SELECT 1 FROM iterations i WHERE i.content_id = c.id))");
+    return damaged == "0" ? "ok" : "documents without their file or contents without a holder: " + damaged;
+  }
   sqlite3* db = nullptr;
   std::string answer;
   if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {

@@ -1,5 +1,6 @@
-// TeamDatabaseTest: one PLM database file that several users' processes
-// share, for one test: the scratch folder they share (HSK_PRB_TMP), the
+// TeamDatabaseTest: one PLM database (a file, or in the run on a server the
+// test's schema there: TestDatabase.h) that several users' processes share,
+// for one test: the scratch folder they share (HSK_PRB_TMP), the
 // product "bracket" whose map they work on, with its map document holding
 // the product's initial map, and how the test starts a user's process and
 // reads the database afterwards, past the code under test.
@@ -10,6 +11,7 @@
 #pragma once
 
 #include "TempDir.h"
+#include "TestDatabase.h"
 #include "WorkerProcess.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ class TeamDatabaseTest : public ::testing::Test {
   // wrote to its standard error). The worker is killed when it still runs.
   void ExpectCleanEnd(WorkerProcess& worker, int seconds) const;
 
-  std::string DatabasePath() const { return dir.File("plm.db"); }
+  std::string DatabasePath() const { return TestDatabaseLocation(dir); }
   std::string ScratchFolder() const { return dir.File("scratch"); }
 
   // The map document's file as the database holds it.
@@ -45,7 +47,9 @@ class TeamDatabaseTest : public ::testing::Test {
   // The documents attached to the product.
   std::vector<std::string> ProductDocuments() const;
   // What SQLite's integrity check says of the database file, through a
-  // connection of its own: "ok" for a sound file.
+  // connection of its own: "ok" for a sound file. On a server, whose own
+  // pages no client can damage, the same answer says that every document
+  // has its file and every content a state that holds it.
   std::string IntegrityCheck() const;
   // The paths of the files in the scratch folder and below it, relative to
   // it, sorted.

@@ -1,8 +1,9 @@
 // VelPLMStore: the PLM database, as the PLM session sees it.
 //
-// One abstract interface over every backend (today VelPLMSQLiteStore), so
-// that a server database can be added without touching the session. The
-// store owns its connection; callers own the records they pass and get.
+// One abstract interface over every backend (VelPLMSQLiteStore on a file,
+// VelPLMPostgresStore on a server; VelPLMStoreOpen.h opens either), so that
+// nothing above the store knows which one runs. The store owns its
+// connection; callers own the records they pass and get.
 //
 // Rules every operation keeps:
 //   - It returns an HRESULT and never throws.

@@ -1,6 +1,7 @@
 // Where the PLM database file lives.
 //
-// The setting DESIGNMAP_DB names the file. When it is unset or empty the
+// The setting DESIGNMAP_DB names the file (or, when it is a server's
+// connection URI, a database on a server: VelPLMStoreOpen.h). When it is unset or empty the
 // file is designmap/plm.db in $XDG_DATA_HOME, or in ~/.local/share when
 // XDG_DATA_HOME is unset, empty or not absolute.
 #pragma once

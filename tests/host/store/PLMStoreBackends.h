@@ -2,26 +2,28 @@
 // fixture the suites share. Each backend adds one factory, which opens the
 // database of a test folder: a new one the first time, the same one again on
 // later calls (also from a child process), so that several stores can share
-// it.
+// it. The backend of the test run serves (TestDatabase.h): a database file,
+// or, in the run on a server, the folder's schema there.
 #pragma once
 
 #include "TempDir.h"
+#include "TestDatabase.h"
 
-#include "VelPLMSQLiteStore.h"
 #include "VelPLMStore.h"
+#include "VelPLMStoreOpen.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-struct SQLiteBackend {
+struct RunBackend {
   static HRESULT Open(const TempDir& dir, std::unique_ptr<VelPLMStore>& store, std::string& error) {
-    return VelPLMSQLiteStore::Open(dir.File("plm.db"), store, error);
+    return VelPLMOpenStore(TestDatabaseLocation(dir), store, error);
   }
 };
 
-using PLMStoreBackends = ::testing::Types<SQLiteBackend>;
+using PLMStoreBackends = ::testing::Types<RunBackend>;
 
 // A test over a new database of Backend in a folder of its own.
 template <class Backend>

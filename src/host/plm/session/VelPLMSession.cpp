@@ -3,8 +3,8 @@
 #include "VelPLMDocument.h"
 #include "VelPLMProduct.h"
 #include "VelPLMRepresentation.h"
-#include "VelPLMSQLiteStore.h"
 #include "VelPLMStore.h"
+#include "VelPLMStoreOpen.h"
 
 #include "VelEnvironment.h"
 
@@ -26,7 +26,7 @@ VelPLMSession& VelPLMSession::Get() {
 VelPLMStore* VelPLMSession::Store() {
   if (!store_) {
     std::string error;
-    if (FAILED(VelPLMSQLiteStore::OpenDefault(store_, error))) {
+    if (FAILED(VelPLMOpenDefaultStore(store_, error))) {
       store_.reset();
       lastError_ = error;
     }
@@ -37,7 +37,7 @@ VelPLMStore* VelPLMSession::Store() {
 HRESULT VelPLMSession::Open(const std::string& path) {
   Close();
   std::string error;
-  if (FAILED(VelPLMSQLiteStore::Open(path, store_, error))) {
+  if (FAILED(VelPLMOpenStore(path, store_, error))) {
     store_.reset();
     lastError_ = error;
     return E_FAIL;

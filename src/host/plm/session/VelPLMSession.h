@@ -31,7 +31,8 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // The database, opened on first use at the DESIGNMAP_DB setting (or its
   // default); null when it cannot be opened (LastError says why).
   VelPLMStore* Store();
-  // Opens the database at path, closing the session first. S_OK or E_FAIL.
+  // Opens the database at path (a file, or a server's connection URI:
+  // VelPLMStoreOpen.h), closing the session first. S_OK or E_FAIL.
   HRESULT Open(const std::string& path);
   // Empties the session (components, windows) and closes the database.
   void Close();
