@@ -27,7 +27,13 @@ std::string DefaultPath() {
   return home + "/.local/share/designmap/plm.db";
 }
 
+// A server's connection URI rather than a file path.
+bool IsServerLocation(const std::string& location) {
+  return location.rfind("postgresql://", 0) == 0 || location.rfind("postgres://", 0) == 0;
+}
+
 std::string Absolute(const std::string& path) {
+  if (IsServerLocation(path)) return path;
   std::error_code error;
   const fs::path absolute = fs::absolute(fs::path(path), error);
   return error ? path : absolute.lexically_normal().string();
@@ -70,7 +76,9 @@ void OpenSession(bool create) {
   if (path.empty()) Fail("NoDatabaseLocation", {}, "NameDatabase");
   if (path.find('\\') != std::string::npos) Fail("BackslashInPath", {path});
   std::error_code error;
-  const fs::file_status status = fs::status(path, error);
+  // A server is set up by its administrator; the session checks it.
+  const fs::file_status status =
+      IsServerLocation(path) ? fs::file_status(fs::file_type::regular) : fs::status(path, error);
   if (!fs::exists(status)) {
     if (!create) Fail("NoDatabase", {path}, "RunInit");
     const fs::path folder = fs::path(path).parent_path();
