@@ -1,4 +1,5 @@
 // A program of another project that uses the installed designmap library.
+#include <VelPDMBranchGeneralManager.h>
 #include <VelPDMDHDatum.h>
 #include <VelPDMDHUtils.h>
 #include <VelPDMDesignMapModule.h>
@@ -15,6 +16,12 @@ int main() {
                   root.FindChild("nodes")->FindElement("id", "1") != nullptr &&
                   root.FindChild("people")->FindChild("x")->FindElement("id", "1") == nullptr &&
                   root.FindChild("comments")->FindElement("id", "1") == nullptr;
-  std::puts(ok ? "consumer: ok" : "consumer: FAILED");
-  return ok ? 0 : 1;
+  // The workflow's manager: one per process, empty until a product is chosen.
+  VelPDMBranchGeneralManager* manager = VelPDMBranchGeneralManager::GetBranchGeneralManager();
+  int nodes = -1;
+  const bool managed = manager == VelPDMBranchGeneralManager::GetBranchGeneralManager() &&
+                       manager->GetTotalNumNodes(nodes) == S_OK && nodes == 0;
+  VelPDMBranchGeneralManager::ReleaseBranchGeneralManager();
+  std::puts(ok && managed ? "consumer: ok" : "consumer: FAILED");
+  return ok && managed ? 0 : 1;
 }
