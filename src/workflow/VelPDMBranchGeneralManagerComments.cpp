@@ -14,6 +14,7 @@
 // connection and the people directory once per manager and kept.
 #include "VelPDMBranchGeneralManager.h"
 
+#include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
@@ -28,18 +29,17 @@
 
 namespace {
 
+using vel_branch::MapDocumentMoved;
+using vel_branch::MapSnapshot;
+using vel_branch::RefusedForAnotherUser;
+using vel_branch::ToMap;
+
 // The platform server whose address the picture service's address may
 // carry with its port and path; the deployment names it.
 const char* const kServerDomainSetting = "DESIGNMAP_SERVER_DOMAIN";
 const char* const kDefaultServerDomain = "localhost";
 
 const char* const kDefaultPersonImage = "./assets/icons/DovDefaultPersonImage.png";
-
-// A host text as the map's bytes (UTF-8).
-VelPDMDHString ToMap(const VelUnicodeString& text) {
-  const std::string& bytes = text.Bytes();
-  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
 
 VelUnicodeString Setting(const char* name) {
   const char* value = VelGetEnv(name);
@@ -72,36 +72,6 @@ std::string JsonStringContent(const VelUnicodeString& text) {
   return out;
 }
 
-// The map held, as text, so that a command whose change could not be stored
-// can put the map back as it was.
-class MapSnapshot {
- public:
-  explicit MapSnapshot(VelPDMDHJsonManager& map) : map_(map) {
-    const char* text = map.ToCharacterString();
-    held_ = text != nullptr;
-    if (held_) text_ = text;
-  }
-  void Restore() {
-    if (held_) map_.SetToString(VelPDMDHString(text_.data(), static_cast<unsigned int>(text_.size())), "", "");
-  }
-
- private:
-  VelPDMDHJsonManager& map_;
-  bool held_ = false;
-  std::string text_;
-};
-
-// True when the product's map document now has another stamp than stamp:
-// another user stored a map between the refresh and the reservation. A
-// product without a map document has not moved.
-bool MapDocumentMoved(const VelIPLMComponent_var& product, const VelUnicodeString& stamp) {
-  VelUnicodeString now;
-  VelPDMDHMapDocumentServices* services = VelPDMDHMapDocumentServices::GetMapDocumentServices();
-  return SUCCEEDED(services->GetMapDocumentModificationStamp(product, now)) && now != stamp;
-}
-
-// The refusals of a map document that another user holds or stored anew.
-bool RefusedForAnotherUser(HRESULT hr) { return hr == VEL_E_PLM_RESERVED_BY_OTHER || hr == VEL_E_PDMDH_MAP_CHANGED; }
 
 }  // namespace
 

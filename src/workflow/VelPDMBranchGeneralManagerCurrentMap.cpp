@@ -1,6 +1,7 @@
 // Selecting the current product and keeping its map in line with the map document.
 #include "VelPDMBranchGeneralManager.h"
 
+#include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
@@ -14,12 +15,7 @@
 
 namespace {
 
-// The map model's text of a host text: its UTF-8 bytes as the host text holds
-// them, so a large map text reaches the model without a conversion.
-VelPDMDHString MapBytes(const VelUnicodeString& text) {
-  const std::string& bytes = text.Bytes();
-  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
+using vel_branch::ToMap;
 
 VelPDMDHMapDocumentServices& MapDocuments() { return *VelPDMDHMapDocumentServices::GetMapDocumentServices(); }
 
@@ -54,7 +50,7 @@ HRESULT VelPDMBranchGeneralManager::SetCurrentProduct(VelUnicodeString& id, VelU
   };
 
   const bool same = id == ProductId && title == ProductTitle && repId == RepId && repTime == RepTime;
-  const bool inMap = JsonManager->GetNodeIDAsInt(MapBytes(id), MapBytes(repId)) != 0;
+  const bool inMap = JsonManager->GetNodeIDAsInt(ToMap(id), ToMap(repId)) != 0;
 
   HRESULT hr = S_OK;
   if (!same) {
@@ -114,9 +110,9 @@ HRESULT VelPDMBranchGeneralManager::SetCurrentProduct(VelUnicodeString& id, VelU
     // save. It counts as a load that failed.
     bool loaded = false;
     try {
-      const VelPDMDHString mapText = MapBytes(text);
+      const VelPDMDHString mapText = ToMap(text);
       if (VelPDMDHJsonManager::IsDesignMapText(mapText)) {
-        JsonManager->SetToString(mapText, MapBytes(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
+        JsonManager->SetToString(mapText, ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
                                  ReadOnlySetting(lockedByOther, writeable));
         loaded = true;
       }
@@ -130,7 +126,7 @@ HRESULT VelPDMBranchGeneralManager::SetCurrentProduct(VelUnicodeString& id, VelU
     }
 
     if (hr == S_OK) {
-      if (JsonManager->GetNodeIDAsInt(MapBytes(id), MapBytes(repId)) != 0) return Next::End;
+      if (JsonManager->GetNodeIDAsInt(ToMap(id), ToMap(repId)) != 0) return Next::End;
       // The document holds another product's map: it no longer belongs to
       // this product, whatever the detach answers.
       MapDocuments().DetachMapDocument(sessionProduct);
@@ -148,9 +144,9 @@ HRESULT VelPDMBranchGeneralManager::SetCurrentProduct(VelUnicodeString& id, VelU
     // a failed load a success.
     if (!sessionProduct) VelPDMDHUtils::GetInSessionProduct(CurrentProduct, sessionProduct);
     if (FAILED(hr) || !sessionProduct) hr = findOrOpen();
-    JsonManager->SetToInitialString(MapBytes(title), MapBytes(imageName), MapBytes(title), MapBytes(id),
-                                    MapBytes(repId), MapBytes(repTime),
-                                    MapBytes(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()));
+    JsonManager->SetToInitialString(ToMap(title), ToMap(imageName), ToMap(title), ToMap(id),
+                                    ToMap(repId), ToMap(repTime),
+                                    ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()));
   }
 
   if (SUCCEEDED(hr)) {
@@ -202,7 +198,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     // asked stops instead of storing a map made from part of it, and MapStamp
     // keeps naming the state the map held came from, so the next call reads
     // the document again.
-    const VelPDMDHString mapText = MapBytes(text);
+    const VelPDMDHString mapText = ToMap(text);
     if (!VelPDMDHJsonManager::IsDesignMapText(mapText)) return E_FAIL;
 
     bool writeable = false;
@@ -212,7 +208,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     MapStamp = newStamp;
     if (FAILED(step)) return step;
     if (JsonManager) {
-      JsonManager->SetToString(mapText, MapBytes(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
+      JsonManager->SetToString(mapText, ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
                                ReadOnlySetting(lockedByOther, writeable));
       changed = true;
     }

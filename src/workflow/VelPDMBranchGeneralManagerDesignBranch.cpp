@@ -16,6 +16,7 @@
 
 #include "VelPDMBranchIterationServices.h"
 #include "VelPDMBranchManualIteration.h"
+#include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
 #include "VelPDMBranchProductLookup.h"
 #include "VelPDMDHJsonManager.h"
@@ -34,20 +35,12 @@
 
 namespace {
 
+using vel_branch::FromMap;
+using vel_branch::ToMap;
+
 // The branch name that the duplication service gets when the caller gives
 // none.
 const char* const kDefaultBranchName = "ConceptBranch_";
-
-VelPDMDHString ToMap(const VelUnicodeString& text) {
-  const std::string& bytes = text.Bytes();
-  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
-
-VelUnicodeString FromMap(const VelPDMDHString& text) {
-  VelUnicodeString result;
-  result.BuildFromUTF8(text.ToCharString(), text.Size());
-  return result;
-}
 
 // The compact text of the map held; empty without a map.
 VelPDMDHString MapSnapshot(VelPDMDHJsonManager& map) {

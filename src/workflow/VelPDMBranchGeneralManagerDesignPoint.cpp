@@ -2,6 +2,7 @@
 #include "VelPDMBranchGeneralManager.h"
 
 #include "VelPDMBranchManualIteration.h"
+#include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
 #include "VelPDMBranchProductLookup.h"
 #include "VelPDMDHJsonManager.h"
@@ -13,16 +14,8 @@
 
 namespace {
 
-VelPDMDHString ToMapText(const VelUnicodeString& text) {
-  const std::string& bytes = text.Bytes();
-  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
-
-VelUnicodeString FromMapText(const VelPDMDHString& text) {
-  VelUnicodeString result;
-  result.BuildFromUTF8(text.ToCharString(), text.Size());
-  return result;
-}
+using vel_branch::FromMap;
+using vel_branch::ToMap;
 
 // The node's number: its id read as an unsigned decimal number.
 unsigned long NodeNumber(const VelPDMDHString& id) { return std::strtoul(id.ToCharString(), nullptr, 10); }
@@ -55,8 +48,8 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
     hr = VelPDMDHUtils::GetDesignMapProductRepRefIDParams(product, shapeId, stamp, shapeTitle);
   }
 
-  const VelPDMDHString mapProductId = ToMapText(productId);
-  const VelPDMDHString mapRepId = ToMapText(repId);
+  const VelPDMDHString mapProductId = ToMap(productId);
+  const VelPDMDHString mapRepId = ToMap(repId);
   const VelPDMDHString nodeId = JsonManager->GetNodeID(mapProductId, mapRepId);
   // "0" names no node: a product that the map does not show has no live
   // state to freeze, and must not reach the PLM steps under that id.
@@ -72,7 +65,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
     VelPDMDHString parentProduct, parentRep, parentRepTime, parentVault;
     const HRESULT read = JsonManager->GetNodeProperties(parentId, parentProduct, parentRep, parentRepTime, parentVault);
     if (FAILED(read)) return read;
-    if (parentRepTime == ToMapText(stamp)) {
+    if (parentRepTime == ToMap(stamp)) {
       unchanged = true;
       return hr;
     }
@@ -101,8 +94,8 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
   // state that the shape no longer keeps, and a later save would store it.
   const char* text = JsonManager->ToCharacterString();
   const VelPDMDHString mapBefore(text != nullptr ? text : "");
-  hr = JsonManager->AddDesignPoint(nodeId, ToMapText(title), ToMapText(description), ToMapText(UserName),
-                                   ToMapText(GetCurrentTimeString()), ToMapText(stamp), ToMapText(newStamp));
+  hr = JsonManager->AddDesignPoint(nodeId, ToMap(title), ToMap(description), ToMap(UserName),
+                                   ToMap(GetCurrentTimeString()), ToMap(stamp), ToMap(newStamp));
   if (FAILED(hr)) {
     VelPDMBranchRestoreShape(shape);
     return hr;
@@ -110,7 +103,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
 
   VelPDMDHMapDocumentServices* documents = VelPDMDHMapDocumentServices::GetMapDocumentServices();
   const char* changedText = JsonManager->ToCharacterString();
-  const VelUnicodeString mapText = FromMapText(VelPDMDHString(changedText != nullptr ? changedText : ""));
+  const VelUnicodeString mapText = FromMap(VelPDMDHString(changedText != nullptr ? changedText : ""));
   // The save hands back the stamp of the state it stored: reading the
   // document's stamp again afterwards could give a later user's state, and
   // the map held would then pass for that one.
@@ -141,7 +134,7 @@ HRESULT VelPDMBranchGeneralManager::HasProductChangedAfterPreviousConceptPoint(V
   changed = true;
   HRESULT hr = E_FAIL;
   if (JsonManager != nullptr) {
-    const VelPDMDHString nodeId = JsonManager->GetNodeID(ToMapText(productId), ToMapText(repId));
+    const VelPDMDHString nodeId = JsonManager->GetNodeID(ToMap(productId), ToMap(repId));
     // "0" names no node, though it counts as a leaf of a map with
     // connections: a product without a node has no live node to ask about.
     if (NodeNumber(nodeId) != 0 && JsonManager->IsLeafNodeID(nodeId)) {

@@ -11,6 +11,7 @@
 #include "VelPDMBranchGeneralManager.h"
 
 #include "VelPDMBranchIterationServices.h"
+#include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
@@ -21,18 +22,10 @@
 
 namespace {
 
-// A host text as the map's bytes (UTF-8).
-VelPDMDHString ToMap(const VelUnicodeString& text) {
-  const std::string& bytes = text.Bytes();
-  return VelPDMDHString(bytes.data(), static_cast<unsigned int>(bytes.size()));
-}
-
-// A text that the map hands out raw (an identifier, a representation time).
-VelUnicodeString FromMap(const VelPDMDHString& text) {
-  VelUnicodeString raw;
-  if (raw.BuildFromUTF8(text.ToCharString(), text.Size()) < 0) raw = VelUnicodeString(text.ToCharString());
-  return raw;
-}
+using vel_branch::FromMap;
+using vel_branch::MapDocumentMoved;
+using vel_branch::MapSnapshot;
+using vel_branch::ToMap;
 
 // A display text of the map (name, picture address, description) as the user
 // or the PLM database gave it: the map's escapes undone.
@@ -46,36 +39,6 @@ VelPDMDHString NodeIdText(int number) {
   VelUnicodeString id;
   id.BuildFromNum(number, "%d");
   return ToMap(id);
-}
-
-// The map held, as text, so that a command whose change could not be stored
-// can put the map back as it was: the map shown then is the map stored, and
-// the next command does not store a change the user was told was not
-// recorded.
-class MapSnapshot {
- public:
-  explicit MapSnapshot(VelPDMDHJsonManager& map) : map_(map) {
-    const char* text = map.ToCharacterString();
-    held_ = text != nullptr;
-    if (held_) text_ = text;
-  }
-  void Restore() {
-    if (held_) map_.SetToString(VelPDMDHString(text_.data(), static_cast<unsigned int>(text_.size())), "", "");
-  }
-
- private:
-  VelPDMDHJsonManager& map_;
-  bool held_ = false;
-  std::string text_;
-};
-
-// True when the product's map document now has another stamp than stamp:
-// another user stored a map between the refresh and the reservation. A
-// product without a map document has not moved.
-bool MapDocumentMoved(const VelIPLMComponent_var& product, const VelUnicodeString& stamp) {
-  VelUnicodeString now;
-  VelPDMDHMapDocumentServices* services = VelPDMDHMapDocumentServices::GetMapDocumentServices();
-  return SUCCEEDED(services->GetMapDocumentModificationStamp(product, now)) && now != stamp;
 }
 
 }  // namespace
