@@ -50,8 +50,9 @@ VelUnicodeString ScratchRoot() {
 HRESULT VelPDMDHUtils::GetTempPathW(VelFilePath& folder) {
   folder = VelFilePath(ScratchRoot());
   // A folder that cannot be made is still handed out: the file operations
-  // in it fail later and say so.
-  folder.CreateRecursiveDirectory();
+  // in it fail later and say so. One that exists is only looked at: every
+  // command asks for the folder, many times.
+  if (!folder.IsDirectory()) folder.CreateRecursiveDirectory();
   return S_OK;
 }
 
@@ -59,7 +60,7 @@ VelUnicodeString VelPDMDHUtils::GetDesignMapFilePath() {
   VelFilePath folder;
   GetTempPathW(folder);
   folder += VelUnicodeString("DesignMap");
-  folder.CreateRecursiveDirectory();
+  if (!folder.IsDirectory()) folder.CreateRecursiveDirectory();
   return folder.ToUnicodeString();
 }
 

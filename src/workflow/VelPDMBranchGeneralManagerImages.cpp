@@ -21,8 +21,10 @@
 #include "VelPDMDHString.h"
 #include "VelPDMDHUtils.h"
 
+#include "VelFile.h"
 #include "VelFilePath.h"
 #include "VelPLMBitmapServices.h"
+#include "VelPLMSession.h"
 #include "VelPixelImage.h"
 #include "VelString.h"
 
@@ -30,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -83,6 +86,38 @@ std::string PhysicalIdOf(const VelIPLMComponent_var& component) {
   return identificator->PhysicalId();
 }
 
+// The pictures of the scratch folder. A pass over a large map asks for the
+// picture of every node, and one listing of the folder costs far less than
+// a look at each of thousands of files; a few pictures (the products shown
+// in windows) are looked at one by one, which costs less than the listing.
+// So the first kLooksBeforeListing are looked at on disk, and the folder is
+// listed at the next one. A name the listing lacks is still looked for on
+// disk, so that a picture drawn since the listing (earlier in the same pass,
+// or by another process) is found as it was before.
+class ScratchPictures {
+ public:
+  explicit ScratchPictures(const VelUnicodeString& folder) : folder_(folder) {}
+  const VelFilePath& Folder() const { return folder_; }
+  // Whether the folder holds the picture file image (a plain file name).
+  bool Has(const VelUnicodeString& image) {
+    if (looks_ == kLooksBeforeListing) List();
+    if (looks_ <= kLooksBeforeListing) ++looks_;
+    return listed_.count(image.Bytes()) != 0 || (folder_ + image).IsFile();
+  }
+
+ private:
+  static constexpr int kLooksBeforeListing = 32;
+  void List() {
+    std::vector<VelUnicodeString> names;
+    if (FAILED(VelListFiles(folder_.ToUnicodeString(), names))) return;
+    for (const VelUnicodeString& name : names) listed_.insert(name.Bytes());
+  }
+
+  VelFilePath folder_;
+  int looks_ = 0;
+  std::unordered_set<std::string> listed_;
+};
+
 // A past state of the map: a node that is not a leaf, with the
 // representation and stamp its picture is named after.
 struct PastState {
@@ -115,10 +150,10 @@ PastStates PastStatesOf(VelPDMDHJsonManager& map) {
 // and cropped. changed is true when a picture was wanted, made or not. The
 // result is that of the last step done.
 HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent_var& representation,
-                       const std::vector<PastState>& states, bool& changed) {
+                       const std::vector<PastState>& states, ScratchPictures& pictures, bool& changed) {
   HRESULT hr = S_OK;
   bool representationSet = false;
-  const VelFilePath folder(VelPDMDHUtils::GetDesignMapFilePath());
+  const VelFilePath& folder = pictures.Folder();
   for (const PastState& state : states) {
     // The name is made of texts of a stored map: one that is not a plain
     // file name would put the picture outside the scratch folder, and a NUL
@@ -126,8 +161,8 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
     const VelUnicodeString& repTime = state.repTime;
     const VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(state.repId, repTime);
     if (!VelPDMDHIsPlainFileName(image) || image.Bytes().find('\0') != std::string::npos) continue;
+    if (pictures.Has(image)) continue;
     const VelFilePath path = folder + image;
-    if (path.IsFile()) continue;
 
     if (!representationSet) {
       VelIAdpPLMIdentificator* pointer = nullptr;
@@ -170,6 +205,11 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   HRESULT hr = E_FAIL;
   changed = false;
   if (!JsonManager) return E_FAIL;
+
+  // The pass reads the database thousands of times and writes nothing
+  // unless it draws: one snapshot for all its reads, and the objects keep
+  // what they read until it ends (or something is written).
+  const VelPLMSession::ReadScope readScope;
 
   int count = 0;
   GetNumProducts(count);
@@ -254,7 +294,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
   std::vector<Missing> missing;
 
   HRESULT hr = S_OK;
-  const VelFilePath folder(VelPDMDHUtils::GetDesignMapFilePath());
+  ScratchPictures pictures(VelPDMDHUtils::GetDesignMapFilePath());
   for (int i = 1; i <= products.Size(); ++i) {
     const VelIPLMComponent_var& product = products[i];
     VelIPLMComponent_var rep = reps[i];
@@ -271,7 +311,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
       // A product whose name holds a path separator gets a picture name that
       // cannot be a file in the folder: it goes without a picture rather
       // than failing the whole pass, and so keeps its map usable.
-      if (VelPDMDHIsPlainFileName(image) && !(folder + image).IsFile()) {
+      if (VelPDMDHIsPlainFileName(image) && !pictures.Has(image)) {
         missing.push_back({product, productId, repId, repTime});
       }
       if (JsonManager) {
@@ -330,7 +370,8 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
     for (Shaped& entry : shaped) {
       const auto found = states.find(entry.productId.Bytes());
       bool pastChanged = false;
-      hr = DrawPastStates(IterationServices, entry.rep, found != states.end() ? found->second : none, pastChanged);
+      hr = DrawPastStates(IterationServices, entry.rep, found != states.end() ? found->second : none, pictures,
+                          pastChanged);
       changed = changed || pastChanged;
     }
   }
@@ -369,7 +410,8 @@ HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var& 
   const PastStates states = PastStatesOf(*JsonManager);
   const auto found = states.find(productId.Bytes());
   if (found == states.end()) return S_OK;
-  return DrawPastStates(IterationServices, representation, found->second, changed);
+  ScratchPictures pictures(VelPDMDHUtils::GetDesignMapFilePath());
+  return DrawPastStates(IterationServices, representation, found->second, pictures, changed);
 }
 
 HRESULT VelPDMBranchGeneralManager::UpdateProductNodeTitle(const VelIPLMComponent_var& product,

@@ -315,6 +315,13 @@ HRESULT ListEntries(const VelUnicodeString& folder, bool (*keep)(mode_t), std::v
     while (const dirent* entry = ::readdir(dir)) {
       const std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
+      // The kind that the folder's entry records saves a stat per entry (a
+      // picture folder holds thousands); a link, or a file system that
+      // records no kind, is asked with stat, which follows the link.
+      if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
+        if (keep(entry->d_type == DT_REG ? S_IFREG : S_IFDIR)) found.push_back(name);
+        continue;
+      }
       struct stat info;
       if (::stat((native + "/" + name).c_str(), &info) == 0 && keep(info.st_mode)) found.push_back(name);
     }

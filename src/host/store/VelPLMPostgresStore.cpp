@@ -216,6 +216,14 @@ HRESULT VelPLMPostgresStore::InFrame(const char* what, Frame frame, const std::f
           break;
         }
       }
+      if (frame == Frame::Change) {
+        // A write never runs in the scope's read-only snapshot: it ends it
+        // and runs as outside a scope.
+        EndSnapshot();
+        ++generation_;
+      } else {
+        HoldSnapshot();
+      }
       const std::uint64_t answers = db_->Answers();
       hr = RunOnce(frame, body);
       // Nothing reached the server: the connection was gone before this
@@ -233,6 +241,35 @@ HRESULT VelPLMPostgresStore::InFrame(const char* what, Frame frame, const std::f
   if (SUCCEEDED(hr)) lastError_.clear();
   operation_ = outer;
   return hr;
+}
+
+void VelPLMPostgresStore::BeginReadScope() { ++readScopes_; }
+
+void VelPLMPostgresStore::EndReadScope() {
+  if (readScopes_ == 0) return;
+  if (--readScopes_ > 0) return;
+  EndSnapshot();
+  ++generation_;
+}
+
+void VelPLMPostgresStore::HoldSnapshot() {
+  // A lost connection (or a statement that aborted the transaction) ends
+  // the snapshot: the reads after it see another state.
+  if (snapshot_ && (!db_->InTransaction() || db_->TransactionFailed())) {
+    EndSnapshot();
+  }
+  if (readScopes_ == 0 || snapshot_ || db_->InTransaction() || db_->IsBroken()) return;
+  snapshot_ = db_->Exec(kSnapshotBegin).Ok();
+  // A begin that failed half way may still have opened the transaction.
+  if (!snapshot_ && db_->InTransaction()) db_->Exec("ROLLBACK");
+}
+
+void VelPLMPostgresStore::EndSnapshot() {
+  if (!snapshot_) return;
+  snapshot_ = false;
+  ++generation_;
+  // It wrote nothing: a commit or a rollback ends it alike.
+  if (db_->InTransaction()) db_->Exec(db_->TransactionFailed() ? "ROLLBACK" : "COMMIT");
 }
 
 HRESULT VelPLMPostgresStore::Atomically(const std::function<HRESULT()>& work) {

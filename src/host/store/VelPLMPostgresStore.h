@@ -67,6 +67,10 @@ class VelPLMPostgresStore final : public VelPLMStore {
 
   const std::string& LastError() const override { return lastError_; }
   HRESULT Atomically(const std::function<HRESULT()>& work) override;
+  // A read scope holds one REPEATABLE READ, READ ONLY transaction.
+  void BeginReadScope() override;
+  void EndReadScope() override;
+  std::uint64_t ReadGeneration() const override { return generation_; }
 
   HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) override;
   HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) override;
@@ -228,4 +232,13 @@ class VelPLMPostgresStore final : public VelPLMStore {
   // chance that its value comes whole with its first statement.
   bool oneStatement_ = false;
   bool needsSnapshot_ = false;  // it did not: run it again in a snapshot
+
+  // Inside a read scope, before a read: opens the scope's snapshot when no
+  // transaction is open; when it cannot begin, the reads go on as outside.
+  void HoldSnapshot();
+  // Ends the scope's snapshot, when one is open.
+  void EndSnapshot();
+  int readScopes_ = 0;            // read scopes open
+  bool snapshot_ = false;         // the scope's snapshot is open
+  std::uint64_t generation_ = 0;  // ReadGeneration
 };

@@ -378,9 +378,14 @@ HRESULT VelPLMSQLiteStore::DbFail(int rc) {
 }
 
 HRESULT VelPLMSQLiteStore::Change(const char* what, const std::function<HRESULT()>& body) {
+  // A write never runs in the scope's snapshot: its read transaction would
+  // have to become a write one, which fails when another process wrote
+  // since the snapshot was taken.
+  EndSnapshot();
+  ++generation_;
   // The transaction lives inside the frame's throw guard, so a throw rolls
   // it back before it becomes E_FAIL.
-  return Read(what, [&]() -> HRESULT {
+  return Frame(what, [&]() -> HRESULT {
     VelSQLiteTransaction transaction(*db_);
     if (transaction.BeginResult() != SQLITE_OK) return DbFail(transaction.BeginResult());
     const HRESULT hr = body();
@@ -391,6 +396,39 @@ HRESULT VelPLMSQLiteStore::Change(const char* what, const std::function<HRESULT(
 }
 
 HRESULT VelPLMSQLiteStore::Read(const char* what, const std::function<HRESULT()>& body) {
+  HoldSnapshot();
+  return Frame(what, body);
+}
+
+void VelPLMSQLiteStore::BeginReadScope() { ++readScopes_; }
+
+void VelPLMSQLiteStore::EndReadScope() {
+  if (readScopes_ == 0) return;
+  if (--readScopes_ > 0) return;
+  EndSnapshot();
+  ++generation_;
+}
+
+void VelPLMSQLiteStore::HoldSnapshot() {
+  // A failed statement may have ended the transaction under the scope: the
+  // reads after it see another state.
+  if (snapshot_ && !db_->InTransaction()) {
+    snapshot_ = false;
+    ++generation_;
+  }
+  if (readScopes_ == 0 || snapshot_ || db_->InTransaction()) return;
+  snapshot_ = db_->Exec("BEGIN") == SQLITE_OK;
+}
+
+void VelPLMSQLiteStore::EndSnapshot() {
+  if (!snapshot_) return;
+  snapshot_ = false;
+  ++generation_;
+  // It wrote nothing: a commit that fails leaves nothing to keep.
+  if (db_->InTransaction() && db_->Exec("COMMIT") != SQLITE_OK) db_->Exec("ROLLBACK");
+}
+
+HRESULT VelPLMSQLiteStore::Frame(const char* what, const std::function<HRESULT()>& body) {
   const char* outer = operation_;
   operation_ = what;
   lastError_.clear();

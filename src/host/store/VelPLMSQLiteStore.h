@@ -55,6 +55,9 @@ class VelPLMSQLiteStore final : public VelPLMStore {
 
   const std::string& LastError() const override { return lastError_; }
   HRESULT Atomically(const std::function<HRESULT()>& work) override;
+  void BeginReadScope() override;
+  void EndReadScope() override;
+  std::uint64_t ReadGeneration() const override { return generation_; }
 
   HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) override;
   HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) override;
@@ -117,12 +120,16 @@ class VelPLMSQLiteStore final : public VelPLMStore {
 
   VelPLMSQLiteStore(std::unique_ptr<VelSQLiteDatabase> db, std::string path);
 
-  // Runs body outside a transaction (reads) and turns throws into E_FAIL;
-  // the frame of every operation. what names the operation in messages;
-  // LastError is cleared when body succeeds.
+  // Runs body outside a write transaction (reads): in the scope's snapshot
+  // inside a read scope, else each statement on its own. The frame of every
+  // read operation.
   HRESULT Read(const char* what, const std::function<HRESULT()>& body);
+  // Turns throws of body into E_FAIL; the frame that every operation runs
+  // in. what names the operation in messages; LastError is cleared when
+  // body succeeds.
+  HRESULT Frame(const char* what, const std::function<HRESULT()>& body);
   // Runs body in one write transaction, in the same frame: every change
-  // goes through it. The work is committed only when body succeeds; a
+  // goes through it. A read scope's snapshot ends first. The work is committed only when body succeeds; a
   // failed begin or commit is E_FAIL with the database's message.
   HRESULT Change(const char* what, const std::function<HRESULT()>& body);
 
@@ -193,8 +200,19 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   // E_INVALIDARG (message set) when not, E_FAIL on a database failure.
   HRESULT Require(Kind kind, const std::string& id);
 
+  // Inside a read scope, before a read: opens the scope's read transaction
+  // when none is open. A deferred BEGIN, so that the snapshot is taken by
+  // the first read and no lock is held before; when it cannot begin, the
+  // reads go on one statement at a time.
+  void HoldSnapshot();
+  // Ends the read transaction of the scope, when one is open.
+  void EndSnapshot();
+
   std::unique_ptr<VelSQLiteDatabase> db_;
   std::string path_;
+  int readScopes_ = 0;             // read scopes open
+  bool snapshot_ = false;          // the scope's read transaction is open
+  std::uint64_t generation_ = 0;   // ReadGeneration
   std::string lastError_;
   const char* operation_ = "";
 };

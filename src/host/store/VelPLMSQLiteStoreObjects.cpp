@@ -139,10 +139,19 @@ HRESULT VelPLMSQLiteStore::Search(const VelPLMSearch& query, std::vector<std::st
     std::string glob;
     std::vector<std::string> result;
     if (GlobOf(query.pattern, query.escape, glob)) {
-      VelSQLiteStatement select(*db_,
-                                "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
-                                " WHERE o.type = ?1 AND a.name = ?2 AND a.value GLOB ?3"
-                                " ORDER BY o.created, o.seq LIMIT ?4");
+      // A pattern without wildcards (the usual search by a name) matches
+      // the one value it spells: compared with =, its few rows are found in
+      // the index on (name, value) first (CROSS JOIN keeps that order; the
+      // planner would walk every object of the type in creation order), and
+      // the statement is not prepared again for each pattern, as a GLOB
+      // over a bound pattern is.
+      const bool exact = glob.find_first_of("*?[") == std::string::npos;
+      VelSQLiteStatement select(*db_, exact ? "SELECT o.id FROM attributes a CROSS JOIN objects o ON a.object_id = o.id"
+                                              " WHERE o.type = ?1 AND a.name = ?2 AND a.value = ?3"
+                                              " ORDER BY o.created, o.seq LIMIT ?4"
+                                            : "SELECT o.id FROM objects o JOIN attributes a ON a.object_id = o.id"
+                                              " WHERE o.type = ?1 AND a.name = ?2 AND a.value GLOB ?3"
+                                              " ORDER BY o.created, o.seq LIMIT ?4");
       select.Bind(1, query.type).Bind(2, query.attribute).Bind(3, glob).Bind(4, std::int64_t{query.limit});
       int rc;
       while ((rc = select.Step()) == SQLITE_ROW) result.push_back(select.ColumnText(0));

@@ -24,6 +24,7 @@
 #include "VelPLMStoreTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -43,6 +44,27 @@ class VelPLMStore {
   // throws) everything it did through this store is undone and that failure
   // (E_FAIL for a throw) is returned; otherwise it is committed. Calls nest.
   virtual HRESULT Atomically(const std::function<HRESULT()>& work) = 0;
+
+  // ---- Read scopes ----
+  //
+  // Between BeginReadScope and its EndReadScope the reads of this store see
+  // one state of the database (one snapshot, taken at the first read), so
+  // that a pass of many small reads pays for one read transaction instead
+  // of one per read, and its values agree with each other. Scopes nest: the
+  // outermost one holds the snapshot. Nothing may fail because of a scope:
+  // a write inside one ends the snapshot first and then runs as it would
+  // outside (so it never works on a stale state), and the reads after it
+  // see a new snapshot that holds it; a backend that cannot hold a snapshot
+  // reads as outside the scope. Inside Atomically the reads see the open
+  // transaction, as always.
+  virtual void BeginReadScope() = 0;
+  virtual void EndReadScope() = 0;
+  // Changes whenever what this store's reads see may have changed: a
+  // snapshot ended, a write was made (or tried) through this store, a scope
+  // ended. A value read inside a scope is still the database's value while
+  // a scope is open and this number has not changed, so that callers may
+  // keep what they read for that long.
+  virtual std::uint64_t ReadGeneration() const = 0;
 
   // ---- PLM objects ----
 

@@ -311,6 +311,10 @@ bool VelPostgresConnection::InTransaction() const {
   return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+bool VelPostgresConnection::TransactionFailed() const {
+  return conn_ != nullptr && PQtransactionStatus(conn_) == PQTRANS_INERROR;
+}
+
 std::string VelPostgresConnection::ErrorMessage() const {
   return conn_ == nullptr ? "not connected" : OneLine(PQerrorMessage(conn_));
 }

@@ -65,6 +65,9 @@ class VelPostgresConnection {
   // Whether a transaction is open (also one that a failed statement
   // aborted).
   bool InTransaction() const;
+  // Whether the open transaction was aborted by a failed statement (it can
+  // only be rolled back).
+  bool TransactionFailed() const;
   // How many statements have had an answer from the server on this
   // connection, so that a caller can tell whether anything was said since.
   std::uint64_t Answers() const { return answers_; }

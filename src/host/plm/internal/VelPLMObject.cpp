@@ -24,14 +24,14 @@ HRESULT VelPLMObject::ReadAttribute(const std::string& name, std::string& value)
       name == VelCkePLMDefinitions::Attribute_modified || name == VelCkePLMDefinitions::Attribute_C_modified;
   if (stamp || created || modified) {
     VelPLMObjectInfo info;
-    if (FAILED(store->GetObjectInfo(id_, info))) return E_FAIL;
+    if (FAILED(VelPLMSession::Get().GetObjectInfo(id_, info))) return E_FAIL;
     value = stamp ? info.stamp : created ? info.created : info.modified;
     return S_OK;
   }
   const HRESULT kind = ReadKindAttribute(name, value);
   if (kind != S_FALSE) return kind;
   std::string stored;
-  if (store->GetAttribute(id_, name, stored) != S_OK) return E_FAIL;
+  if (VelPLMSession::Get().GetAttribute(id_, name, stored) != S_OK) return E_FAIL;
   value = stored;
   return S_OK;
 }

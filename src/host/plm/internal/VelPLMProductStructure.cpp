@@ -3,6 +3,7 @@
 
 #include "VelPLMAggregatedRepInstance.h"
 #include "VelPLMFaults.h"
+#include "VelPLMSession.h"
 #include "VelPLMStore.h"
 
 #include <vector>
@@ -13,7 +14,7 @@ HRESULT VelPLMProduct::ListAggregatedEntities(VelListPtrVelIPLMNavEntity& entiti
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   std::vector<VelPLMRepInstance> instances;
-  if (FAILED(store->ListRepresentationInstances(Id(), instances))) return E_FAIL;
+  if (FAILED(VelPLMSession::Get().ListRepresentationInstances(Id(), instances))) return E_FAIL;
   for (const VelPLMRepInstance& instance : instances) {
     entities.Append(new VelPLMAggregatedRepInstance(instance.representationId));
   }

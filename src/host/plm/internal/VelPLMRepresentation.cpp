@@ -9,7 +9,7 @@ namespace {
 
 HRESULT ReadKind(VelPLMStore* store, const std::string& id, std::string& type, bool& physical) {
   if (!store) return E_FAIL;
-  return SUCCEEDED(store->GetRepresentationKind(id, type, physical)) ? S_OK : E_FAIL;
+  return SUCCEEDED(VelPLMSession::Get().GetRepresentationKind(id, type, physical)) ? S_OK : E_FAIL;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& result
     std::vector<std::pair<std::string, std::string>> dated;  // created, id
     for (const std::string& id : ids) {
       VelPLMObjectInfo info;
-      if (SUCCEEDED(store->GetObjectInfo(id, info))) dated.emplace_back(info.created, id);
+      if (SUCCEEDED(VelPLMSession::Get().GetObjectInfo(id, info))) dated.emplace_back(info.created, id);
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const std::pair<std::string, std::string>& a, const std::pair<std::string, std::string>& b) {

@@ -14,7 +14,23 @@
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+struct VelPLMSession::Kept {
+  bool hasInfo = false;
+  VelPLMObjectInfo info;
+  // Every stored attribute, read at once: one read for all the attributes
+  // a pass asks of the object.
+  bool hasAttributes = false;
+  std::map<std::string, std::string> attributes;
+  bool hasKind = false;
+  HRESULT kindResult = E_FAIL;
+  std::string representationType;
+  bool flag = false;
+  bool hasInstances = false;
+  std::vector<VelPLMRepInstance> instances;
+};
 
 VelPLMSession& VelPLMSession::Get() {
   // Made on first use and never destroyed: live objects unregister from it
@@ -47,6 +63,9 @@ HRESULT VelPLMSession::Open(const std::string& path) {
 }
 
 void VelPLMSession::Close() {
+  // A scope open now does not carry over to the next database.
+  DropKept();
+  scopedStore_ = nullptr;
   shown_.clear();
   dirty_.clear();
   pending_.clear();
@@ -57,16 +76,122 @@ void VelPLMSession::Close() {
   store_.reset();
 }
 
+VelPLMSession::ReadScope::ReadScope() {
+  VelPLMSession& session = Get();
+  if (session.readScopes_++ > 0) return;
+  session.scopedStore_ = session.Store();
+  if (session.scopedStore_) session.scopedStore_->BeginReadScope();
+}
+
+VelPLMSession::ReadScope::~ReadScope() {
+  VelPLMSession& session = Get();
+  if (--session.readScopes_ > 0) return;
+  session.DropKept();
+  if (session.scopedStore_ && session.scopedStore_ == session.store_.get()) session.scopedStore_->EndReadScope();
+  session.scopedStore_ = nullptr;
+}
+
+void VelPLMSession::DropKept() { kept_.clear(); }
+
+VelPLMSession::Kept* VelPLMSession::KeptOf(const std::string& id) {
+  if (readScopes_ == 0 || !scopedStore_ || scopedStore_ != store_.get()) return nullptr;
+  if (store_->ReadGeneration() != keptGeneration_) {
+    DropKept();
+    keptGeneration_ = store_->ReadGeneration();
+  }
+  std::unique_ptr<Kept>& entry = kept_[id];
+  if (!entry) entry = std::make_unique<Kept>();
+  return entry.get();
+}
+
+HRESULT VelPLMSession::GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  Kept* kept = KeptOf(id);
+  if (kept && kept->hasInfo) {
+    info = kept->info;
+    return S_OK;
+  }
+  const HRESULT hr = store->GetObjectInfo(id, info);
+  // Failures are not kept: the caller reads the store's message with them.
+  if (kept && SUCCEEDED(hr)) {
+    kept->hasInfo = true;
+    kept->info = info;
+  }
+  return hr;
+}
+
+HRESULT VelPLMSession::GetAttribute(const std::string& id, const std::string& name, std::string& value) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  Kept* kept = KeptOf(id);
+  if (kept && !kept->hasAttributes) {
+    VelPLMAttributes attributes;
+    if (SUCCEEDED(store->GetAttributes(id, attributes))) {
+      kept->hasAttributes = true;
+      for (auto& attribute : attributes) kept->attributes.emplace(std::move(attribute));
+    }
+  }
+  if (kept && kept->hasAttributes) {
+    // As the store answers: S_FALSE with the empty text for an attribute
+    // the object has not.
+    const auto found = kept->attributes.find(name);
+    value = found != kept->attributes.end() ? found->second : std::string();
+    return found != kept->attributes.end() ? S_OK : S_FALSE;
+  }
+  return store->GetAttribute(id, name, value);
+}
+
+HRESULT VelPLMSession::GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  Kept* kept = KeptOf(id);
+  if (kept && kept->hasKind) {
+    if (SUCCEEDED(kept->kindResult)) {
+      representationType = kept->representationType;
+      flag = kept->flag;
+    }
+    return kept->kindResult;
+  }
+  const HRESULT hr = store->GetRepresentationKind(id, representationType, flag);
+  // A product is asked too (is it a representation?): its "no" is kept as
+  // well, which holds for the snapshot. A database failure is not.
+  if (kept && (SUCCEEDED(hr) || hr == E_INVALIDARG)) {
+    kept->hasKind = true;
+    kept->kindResult = hr;
+    if (SUCCEEDED(hr)) {
+      kept->representationType = representationType;
+      kept->flag = flag;
+    }
+  }
+  return hr;
+}
+
+HRESULT VelPLMSession::ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  Kept* kept = KeptOf(id);
+  if (kept && kept->hasInstances) {
+    instances = kept->instances;
+    return S_OK;
+  }
+  const HRESULT hr = store->ListRepresentationInstances(id, instances);
+  if (kept && SUCCEEDED(hr)) {
+    kept->hasInstances = true;
+    kept->instances = instances;
+  }
+  return hr;
+}
+
 HRESULT VelPLMSession::Bind(const std::string& id, VelIPLMComponent_var& component) {
   auto live = live_.find(id);
   if (live != live_.end()) {
     component = static_cast<VelIPLMComponent*>(live->second);
     return S_OK;
   }
-  VelPLMStore* store = Store();
-  if (!store) return E_FAIL;
+  if (!Store()) return E_FAIL;
   VelPLMObjectInfo info;
-  const HRESULT hr = store->GetObjectInfo(id, info);
+  const HRESULT hr = GetObjectInfo(id, info);
   if (FAILED(hr)) return hr;
 
   VelPLMObject* object = nullptr;
@@ -74,7 +199,7 @@ HRESULT VelPLMSession::Bind(const std::string& id, VelIPLMComponent_var& compone
   bool flag = false;
   if (info.type == kVelPLMDocumentType) {
     object = new VelPLMDocument(id, info.type);
-  } else if (store->GetRepresentationKind(id, representationType, flag) == S_OK) {
+  } else if (GetRepresentationKind(id, representationType, flag) == S_OK) {
     object = new VelPLMRepresentation(id, info.type);
   } else {
     object = new VelPLMProduct(id, info.type);

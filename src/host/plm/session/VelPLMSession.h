@@ -15,14 +15,18 @@
 #include "VelHostExport.h"
 #include "VelIPLMComponent.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class VelPLMStore;
 class VelPLMObject;
+struct VelPLMObjectInfo;
+struct VelPLMRepInstance;
 
 class DESIGNMAP_HOST_API VelPLMSession {
  public:
@@ -37,6 +41,34 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // Empties the session (components, windows) and closes the database.
   void Close();
   const std::string& LastError() const { return lastError_; }
+
+  // A read scope over the session's database (VelPLMStore::BeginReadScope):
+  // while one lives, the reads of the session see one state of the
+  // database, and what the live objects read (object info, attributes,
+  // representation kinds and instances) is kept and handed out again
+  // without asking the database, since that state cannot change under
+  // them. What was kept is dropped when the outermost scope ends and
+  // whenever the store says that its reads may see another state (any
+  // write, from this session or through the store). For a pass of many
+  // reads that writes little or nothing. Scopes nest; without a database a
+  // scope does nothing. Closing or opening the database inside a scope ends
+  // what it held.
+  class DESIGNMAP_HOST_API ReadScope {
+   public:
+    ReadScope();
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+  };
+  bool InReadScope() const { return readScopes_ > 0; }
+
+  // The store's reads that the live objects make, results and values as
+  // the store gives them (E_FAIL without a database), kept inside a read
+  // scope.
+  HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info);
+  HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value);
+  HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag);
+  HRESULT ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances);
 
   // The live object of the PLM object id (a product, representation or
   // document), made when none lives. S_OK; E_INVALIDARG for an id the
@@ -99,7 +131,18 @@ class DESIGNMAP_HOST_API VelPLMSession {
  private:
   VelPLMSession() = default;
 
+  // What the reads of one read scope found about one object.
+  struct Kept;
+  // The entry of id while what is kept may be used, else null (then the
+  // caller reads the store).
+  Kept* KeptOf(const std::string& id);
+  void DropKept();
+
   std::unique_ptr<VelPLMStore> store_;
+  int readScopes_ = 0;
+  VelPLMStore* scopedStore_ = nullptr;  // the store the outermost scope began on
+  std::uint64_t keptGeneration_ = 0;    // the store's ReadGeneration of what is kept
+  std::unordered_map<std::string, std::unique_ptr<Kept>> kept_;
   std::string lastError_;
   std::map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
   std::vector<VelIPLMComponent_var> loaded_;
