@@ -19,3 +19,5 @@ void AddMapCommands(CLI::App& app);      // map show, map node, map open, map ex
 void AddDesignCommands(CLI::App& app);   // point, branch
 void AddCommentCommands(CLI::App& app);  // comment add, comment edit
 void AddDemoCommand(CLI::App& app);      // demo
+void AddServeCommand(CLI::App& app);     // serve (ServeCommand.cpp)
+void AddExportCommand(CLI::App& app);    // export --html (ExportCommand.cpp)

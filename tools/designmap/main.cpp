@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   AddDesignCommands(app);
   AddCommentCommands(app);
   AddDemoCommand(app);
+  AddServeCommand(app);
+  AddExportCommand(app);
 
   try {
     app.parse(argc, argv);
