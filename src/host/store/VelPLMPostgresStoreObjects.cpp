@@ -3,6 +3,8 @@
 
 #include "VelPostgresConnection.h"
 
+#include <cstdint>
+
 HRESULT VelPLMPostgresStore::CreateObject(const std::string& type, const VelPLMAttributes& attributes,
                                           std::string& id) {
   return InFrame("CreateObject", Frame::Change, [&] { return InsertObject(type, attributes, id); });
@@ -119,6 +121,60 @@ HRESULT VelPLMPostgresStore::Search(const VelPLMSearch& query, std::vector<std::
           " WHERE o.type = $1 AND a.name = $2 AND a.value LIKE $3 ESCAPE '!'"
           " ORDER BY o.created, o.seq LIMIT $4",
           VelPostgresParams().Text(query.type).Text(query.attribute).Text(like).Int(query.limit));
+      if (!select.Ok()) return DbFail(select);
+      for (int row = 0; row < select.Rows(); ++row) result.push_back(select.Text(row, 0));
+    }
+    ids.swap(result);
+    return S_OK;
+  });
+}
+
+namespace {
+
+void AppendInt32(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+// values in the server's binary form of a one-dimensional text[] (which
+// the parameters travel in): dimensions, no NULLs, the element type text,
+// the length and first index, then each value's length and bytes. The
+// values reach the server as data, never as SQL or an array literal.
+std::string TextArrayOf(const std::vector<std::string>& values) {
+  constexpr std::uint32_t kTextOid = 25;
+  std::string out;
+  AppendInt32(out, 1);  // dimensions
+  AppendInt32(out, 0);  // no NULLs
+  AppendInt32(out, kTextOid);
+  AppendInt32(out, static_cast<std::uint32_t>(values.size()));
+  AppendInt32(out, 1);  // first index
+  for (const std::string& value : values) {
+    AppendInt32(out, static_cast<std::uint32_t>(value.size()));
+    out += value;
+  }
+  return out;
+}
+
+}  // namespace
+
+HRESULT VelPLMPostgresStore::SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids) {
+  return InFrame("SearchValues", Frame::Read, [&]() -> HRESULT {
+    if (query.type.empty()) return Fail(E_INVALIDARG, "the PLM type is empty");
+    if (query.attribute.empty()) return Fail(E_INVALIDARG, "the attribute name is empty");
+    if (query.limit < 1) return Fail(E_INVALIDARG, "the result limit is below 1");
+    std::vector<std::string> result;
+    if (!query.values.empty()) {
+      // Each distinct value (compared byte-wise, as the attributes are) with
+      // the place of its first occurrence: the tie break among objects
+      // created at the same time.
+      const std::string values = TextArrayOf(query.values);
+      const VelPostgresResult select = db_->Run(
+          "SELECT o.id FROM (SELECT value COLLATE \"C\" AS value, MIN(place) AS place"
+          " FROM unnest($3::text[]) WITH ORDINALITY AS u(value, place) GROUP BY 1) v"
+          " JOIN attributes a ON a.name = $2 AND a.value = v.value"
+          " JOIN objects o ON o.id = a.object_id"
+          " WHERE o.type = $1 ORDER BY o.created, v.place, o.seq LIMIT $4",
+          VelPostgresParams().Text(query.type).Text(query.attribute).Bytes(values.data(), values.size())
+              .Int(query.limit));
       if (!select.Ok()) return DbFail(select);
       for (int row = 0; row < select.Rows(); ++row) result.push_back(select.Text(row, 0));
     }

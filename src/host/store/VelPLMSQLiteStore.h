@@ -66,6 +66,7 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   HRESULT SetAttributes(const std::string& id, const VelPLMAttributes& attributes, std::string& stamp) override;
   HRESULT DeleteObject(const std::string& id) override;
   HRESULT Search(const VelPLMSearch& query, std::vector<std::string>& ids) override;
+  HRESULT SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids) override;
 
   HRESULT CreateRepresentation(const std::string& type, const VelPLMAttributes& attributes,
                                const std::string& representationType, bool flag, std::string& id) override;

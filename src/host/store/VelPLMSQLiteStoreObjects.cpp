@@ -161,3 +161,61 @@ HRESULT VelPLMSQLiteStore::Search(const VelPLMSearch& query, std::vector<std::st
     return S_OK;
   });
 }
+
+namespace {
+
+// values as one JSON array of strings, bound to the search as one text:
+// quotes, backslashes and control characters escaped, every other byte as
+// it is (the texts are UTF-8).
+std::string JsonArrayOf(const std::vector<std::string>& values) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string json = "[";
+  for (const std::string& value : values) {
+    if (json.size() > 1) json.push_back(',');
+    json.push_back('"');
+    for (char c : value) {
+      const unsigned char byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        json.push_back('\\');
+        json.push_back(c);
+      } else if (byte < 0x20) {
+        json += "\\u00";
+        json.push_back(kHex[byte >> 4]);
+        json.push_back(kHex[byte & 0xF]);
+      } else {
+        json.push_back(c);
+      }
+    }
+    json.push_back('"');
+  }
+  json.push_back(']');
+  return json;
+}
+
+}  // namespace
+
+HRESULT VelPLMSQLiteStore::SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids) {
+  return Read("SearchValues", [&]() -> HRESULT {
+    if (query.type.empty()) return Fail(E_INVALIDARG, "the PLM type is empty");
+    if (query.attribute.empty()) return Fail(E_INVALIDARG, "the attribute name is empty");
+    if (query.limit < 1) return Fail(E_INVALIDARG, "the result limit is below 1");
+    std::vector<std::string> result;
+    if (!query.values.empty()) {
+      // Each distinct value with the place of its first occurrence (the tie
+      // break among objects created at the same time); its few rows are
+      // found in the index on (name, value) first, which CROSS JOIN keeps.
+      VelSQLiteStatement select(*db_,
+                                "SELECT o.id FROM (SELECT value, MIN(key) AS place FROM json_each(?3) GROUP BY value) v"
+                                " CROSS JOIN attributes a CROSS JOIN objects o"
+                                " WHERE a.name = ?2 AND a.value = v.value AND o.id = a.object_id AND o.type = ?1"
+                                " ORDER BY o.created, v.place, o.seq LIMIT ?4");
+      select.Bind(1, query.type).Bind(2, query.attribute).Bind(3, JsonArrayOf(query.values));
+      select.Bind(4, std::int64_t{query.limit});
+      int rc;
+      while ((rc = select.Step()) == SQLITE_ROW) result.push_back(select.ColumnText(0));
+      if (rc != SQLITE_DONE) return DbFail(rc);
+    }
+    ids.swap(result);
+    return S_OK;
+  });
+}

@@ -93,6 +93,14 @@ class VelPLMStore {
   // an empty type or attribute, a limit below 1, or an escape character that
   // is not ASCII.
   virtual HRESULT Search(const VelPLMSearch& query, std::vector<std::string>& ids) = 0;
+  // Ids of the objects of query.type whose attribute query.attribute is one
+  // of query.values, each object once, oldest creation first; objects created
+  // at the same time come in the order of the first value each matches, then
+  // in creation order. At most query.limit: the same ids, in the same order,
+  // as one Search per value (each with that limit) merged in creation order
+  // and cut to the limit. No values find nothing. E_INVALIDARG for an empty
+  // type or attribute or a limit below 1.
+  virtual HRESULT SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids) = 0;
 
   // ---- Products and representations ----
 

@@ -80,6 +80,17 @@ struct VelPLMSearch {
   int limit = 100;  // at most this many results, 1 or more
 };
 
+// A search for objects of one type whose attribute is exactly one of several
+// values: every byte compared, so letter case counts and "%", "_", "*" and
+// the like are plain characters. The search by many names of a look-up of
+// components, made in one database call instead of one per name.
+struct VelPLMValuesSearch {
+  std::string type;
+  std::string attribute;
+  std::vector<std::string> values;  // a value given twice counts once
+  int limit = 100;                  // at most this many results, 1 or more
+};
+
 // text with every "%", "_" and escape character preceded by escape, so that
 // a search pattern built from it matches it literally.
 std::string VelPLMLikeEscape(const std::string& text, char escape);

@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -244,6 +246,91 @@ TYPED_TEST(PLMStoreContractTest, SearchMatchesPatternsWithExactCharactersInCreat
   bad.escape = '\0';
   bad.attribute = "";
   EXPECT_EQ(this->Store().Search(bad, out), E_INVALIDARG);
+  EXPECT_EQ(out, std::vector<std::string>{"untouched"});
+}
+
+TYPED_TEST(PLMStoreContractTest, SearchForValuesFindsExactlyThoseValuesInCreationOrder) {
+  // Guards against values that reach the database as patterns or SQL
+  // (quotes, wildcards, backslashes taken for syntax), letters folded, a
+  // value given twice finding its objects twice, and an order or cut other
+  // than that of one search per value merged in creation order.
+  const std::vector<std::string> names = {
+      "bolt",          "o'hara",         "o\"hara",     "50%",       "50 percent", "a_c",    "abc",
+      "back\\slash",   "backXslash",     "bolt",        "st*r?[x]",  "star",       "Bolt",
+      "\xC3\x89" "crou", "\xC3\xA9" "crou", "E\xCC\x81" "crou", "'); DROP TABLE objects; --", "bolt",
+      "",              "tab\there",      "]\",\"[",     "a,b"};
+  std::vector<std::string> ids;
+  for (const std::string& name : names) ids.push_back(MakeObject(this->Store(), "DmProduct", {{"name", name}}));
+  // The same names on another type and in another attribute are not found.
+  MakeObject(this->Store(), "DmOther", {{"name", "bolt"}});
+  MakeObject(this->Store(), "DmProduct", {{"name", "other"}, {"title", "bolt"}});
+
+  const struct {
+    const char* what;
+    std::vector<std::string> values;
+    int limit;
+    std::vector<int> expected;  // indexes into names
+  } cases[] = {
+      {"one value, its objects oldest first", {"bolt"}, 100, {0, 9, 17}},
+      {"several values merged in creation order", {"star", "bolt", "a_c"}, 100, {0, 5, 9, 11, 17}},
+      {"a value given twice counts once", {"bolt", "abc", "bolt"}, 100, {0, 6, 9, 17}},
+      {"the limit keeps the oldest", {"a_c", "bolt", "abc"}, 3, {0, 5, 6}},
+      {"a limit of one", {"star", "bolt"}, 1, {0}},
+      {"quotes", {"o'hara", "o\"hara", "'); DROP TABLE objects; --"}, 100, {1, 2, 16}},
+      {"wildcards are plain characters", {"50%", "%", "_bc", "a_c", "st*r?[x]", "st*r", "*"}, 100, {3, 5, 10}},
+      {"a backslash is a plain character", {"back\\slash", "back\\\\slash"}, 100, {7}},
+      {"letters are exact", {"BOLT", "Bolt", "\xC3\xA9" "crou", "Ecrou"}, 100, {12, 14}},
+      {"bytes of characters beyond ASCII are exact", {"\xC3\x89" "crou", "E\xCC\x81" "crou"}, 100, {13, 15}},
+      {"the empty value, a tab and array syntax", {"", "tab\there", "]\",\"[", "a", "b"}, 100, {18, 19, 20}},
+      {"a comma within a value", {"a,b", "a"}, 100, {21}},
+      {"nothing matches", {"nut", "BOLT", "other "}, 100, {}},
+      {"no values", {}, 100, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    VelPLMValuesSearch query;
+    query.type = "DmProduct";
+    query.attribute = "name";
+    query.values = c.values;
+    query.limit = c.limit;
+    std::vector<std::string> found = {"replaced"};
+    ASSERT_EQ(this->Store().SearchValues(query, found), S_OK) << this->Store().LastError();
+    std::vector<std::string> expected;
+    for (int i : c.expected) expected.push_back(ids[i]);
+    EXPECT_EQ(found, expected);
+
+    // The same as one exact search per value, merged in creation order.
+    std::vector<std::pair<std::string, std::string>> merged;  // created, id
+    std::set<std::string> seen;
+    for (const std::string& value : c.values) {
+      for (const std::string& id : this->Find("DmProduct", VelPLMLikeEscape(value, '\\'), '\\', c.limit)) {
+        if (!seen.insert(id).second) continue;
+        VelPLMObjectInfo info;
+        ASSERT_EQ(this->Store().GetObjectInfo(id, info), S_OK);
+        merged.emplace_back(info.created, id);
+      }
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (merged.size() > static_cast<std::size_t>(c.limit)) merged.resize(c.limit);
+    std::vector<std::string> perValue;
+    for (const auto& entry : merged) perValue.push_back(entry.second);
+    EXPECT_EQ(found, perValue);
+  }
+
+  VelPLMValuesSearch bad;
+  bad.type = "DmProduct";
+  bad.attribute = "name";
+  bad.values = {"bolt"};
+  bad.limit = 0;
+  std::vector<std::string> out = {"untouched"};
+  EXPECT_EQ(this->Store().SearchValues(bad, out), E_INVALIDARG);
+  bad.limit = 1;
+  bad.attribute = "";
+  EXPECT_EQ(this->Store().SearchValues(bad, out), E_INVALIDARG);
+  bad.attribute = "name";
+  bad.type = "";
+  EXPECT_EQ(this->Store().SearchValues(bad, out), E_INVALIDARG);
   EXPECT_EQ(out, std::vector<std::string>{"untouched"});
 }
 

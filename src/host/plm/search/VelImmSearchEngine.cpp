@@ -48,9 +48,27 @@ HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& result
   VelPLMStore* store = VelPLMSession::Get().Store();
   if (!store) return E_FAIL;
 
-  // One database search per condition; an object found again keeps its
-  // first place.
+  // Every value is escaped, so each condition matches exactly its value.
+  // Conditions all on one attribute (a look-up by many names) are one
+  // database search for the list of values, which the store answers in the
+  // order and with the cut of the merge below.
+  bool oneAttribute = conditions > 1;
+  for (int k = 2; oneAttribute && k <= conditions; ++k) oneAttribute = env.Attributes()[k] == env.Attributes()[1];
   std::vector<std::string> ids;
+  if (oneAttribute) {
+    VelPLMValuesSearch query;
+    query.type = type;
+    query.attribute = env.Attributes()[1].ToUTF8();
+    query.values.reserve(conditions);
+    for (int k = 1; k <= conditions; ++k) query.values.push_back(env.Values()[k].ToUTF8());
+    query.limit = env.FetchQuerySize();
+    const HRESULT hr = store->SearchValues(query, ids);
+    if (FAILED(hr)) return hr;
+    return Results(ids, results);
+  }
+
+  // Otherwise one database search per condition; an object found again
+  // keeps its first place.
   std::set<std::string> seen;
   for (int k = 1; k <= conditions; ++k) {
     VelPLMSearch query;
@@ -69,7 +87,6 @@ HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& result
 
   // Each search is in creation order already; several are merged on the
   // creation date, which the database makes strictly increasing.
-  std::vector<VelIPLMComponent_var> objects;
   if (conditions > 1) {
     std::vector<std::pair<std::string, std::string>> dated;  // created, id
     for (const std::string& id : ids) {
@@ -84,6 +101,11 @@ HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& result
     for (const auto& entry : dated) ids.push_back(entry.second);
   }
   if (ids.size() > static_cast<std::size_t>(env.FetchQuerySize())) ids.resize(env.FetchQuerySize());
+  return Results(ids, results);
+}
+
+HRESULT VelImmSearchEngine::Results(const std::vector<std::string>& ids, VelListPtrVelIZebNavObjAttrRead*& results) {
+  std::vector<VelIPLMComponent_var> objects;
   for (const std::string& id : ids) {
     VelIPLMComponent_var component;
     // An object removed since the search (by another process) is left out.

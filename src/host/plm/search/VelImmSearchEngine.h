@@ -11,6 +11,9 @@
 #include "VelImmMetadataEnv.h"
 #include "VelPLMLists.h"
 
+#include <string>
+#include <vector>
+
 class DESIGNMAP_HOST_API VelImmSearchEngine : public VelBaseUnknown {
  public:
   // An engine on env (may be null: then SubmitQuery fails).
@@ -39,6 +42,10 @@ class DESIGNMAP_HOST_API VelImmSearchEngine : public VelBaseUnknown {
 
  private:
   ~VelImmSearchEngine() override = default;
+
+  // results: a new list of the live objects of ids, in that order (an object
+  // removed since the search is left out); S_OK, or S_FALSE when empty.
+  static HRESULT Results(const std::vector<std::string>& ids, VelListPtrVelIZebNavObjAttrRead*& results);
 
   VelVar<VelImmMetadataEnv> env_;
 };
