@@ -25,3 +25,16 @@ run(${CMAKE_COMMAND} --build ${consumer})
 run(${consumer}/consumer)
 file(REMOVE ${WORK_DIR}/consumer.db)
 run(${CMAKE_COMMAND} -E env DESIGNMAP_DB=${WORK_DIR}/consumer.db ${consumer}/consumer_setup)
+
+# The installed tool finds its installed message catalog: the demo runs and
+# speaks the catalog's texts, not its keys.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DESIGNMAP_CATALOG --unset=DESIGNMAP_DB
+                        HSK_PRB_TMP=${WORK_DIR}/scratch NO_COLOR=1
+                        ${prefix}/bin/designmap demo ${WORK_DIR}/demo
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the installed designmap demo failed (${rc}): ${out}${err}")
+endif()
+if(NOT out MATCHES "Design map of" OR out MATCHES "Tool\\.")
+  message(FATAL_ERROR "the installed designmap demo did not speak its catalog: ${out}")
+endif()
