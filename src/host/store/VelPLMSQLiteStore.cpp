@@ -6,6 +6,7 @@
 #include "VelPLMContentKey.h"
 #include "VelPLMPhysicalId.h"
 #include "VelPLMSQLiteSchema.h"
+#include "VelPLMStampText.h"
 #include "VelPLMStoreLocation.h"
 #include "VelSQLiteDatabase.h"
 #include "VelSQLiteStatement.h"
@@ -15,9 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -231,13 +230,6 @@ HRESULT Inspect(const std::string& path, std::uintmax_t size, int busyTimeoutMs,
   if (what.empty()) return S_OK;
   error = Describe(path, what);
   return E_FAIL;
-}
-
-// UTC parts of a count of microseconds since 1970.
-bool SplitMicros(std::int64_t micros, std::tm& utc, long& fraction) {
-  const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
-  fraction = static_cast<long>(micros % 1000000);
-  return gmtime_r(&seconds, &utc) != nullptr;
 }
 
 }  // namespace
@@ -504,28 +496,14 @@ HRESULT VelPLMSQLiteStore::NextStamp(Stamp& stamp) {
   rc = write.Run();
   if (rc != SQLITE_DONE) return DbFail(rc);
 
-  std::tm utc{};
-  long fraction = 0;
-  if (!SplitMicros(micros, utc, fraction)) return Fail(E_FAIL, "the clock is out of range");
-  char text[64];
-  // Fixed widths, so that text order is time order.
-  std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%06ld-%010lld", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction, static_cast<long long>(counter));
-  stamp.text = text;
+  stamp.text = VelPLMStampText(micros, counter);
+  if (stamp.text.empty()) return Fail(E_FAIL, "the clock is out of range");
   stamp.date = DateText(micros);
   stamp.micros = micros;
   return S_OK;
 }
 
-std::string VelPLMSQLiteStore::DateText(std::int64_t micros) {
-  std::tm utc{};
-  long fraction = 0;
-  if (!SplitMicros(micros, utc, fraction)) return std::string();
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, fraction);
-  return text;
-}
+std::string VelPLMSQLiteStore::DateText(std::int64_t micros) { return VelPLMDateText(micros); }
 
 HRESULT VelPLMSQLiteStore::Touch(const std::string& id, Stamp& stamp) {
   HRESULT hr = NextStamp(stamp);
