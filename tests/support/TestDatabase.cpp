@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -158,4 +159,28 @@ std::string TestServerConnection::Value(const char* sql, const std::vector<std::
   }
   PQclear(result);
   return value;
+}
+
+std::string TestFileIntegrityCheck(const std::string& path) {
+  sqlite3* db = nullptr;
+  std::string answer;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
+      int step = SQLITE_ROW;
+      while ((step = sqlite3_step(check)) == SQLITE_ROW) {
+        if (!answer.empty()) answer += "\n";
+        answer += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+      }
+      if (step != SQLITE_DONE) answer += "(check stopped: " + std::string(sqlite3_errmsg(db)) + ")";
+    } else {
+      answer = "cannot check: " + std::string(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(check);
+  } else {
+    answer = "cannot open: " + std::string(db ? sqlite3_errmsg(db) : "no memory");
+  }
+  sqlite3_close(db);
+  return answer;
 }

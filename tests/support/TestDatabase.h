@@ -29,6 +29,10 @@ bool TestDatabaseOnServer();
 // reachable.
 std::string TestDatabaseLocation(const TempDir& dir);
 
+// What SQLite's integrity check says of the database file at path, through
+// a connection of its own: "ok" for a sound file, else what is wrong.
+std::string TestFileIntegrityCheck(const std::string& path);
+
 // A connection of its own to a database on a server, for tests that look at
 // what a store wrote or make what it must cope with. Statements are fixed
 // texts; values go as bound parameters.

@@ -7,7 +7,6 @@
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -105,27 +104,7 @@ std::string TeamDatabaseTest::IntegrityCheck() const {
         " WHERE r.content_id = c.id) AND NOT EXISTS (SELECT 1 FROM iterations i WHERE i.content_id = c.id))");
     return damaged == "0" ? "ok" : "documents without their file or contents without a holder: " + damaged;
   }
-  sqlite3* db = nullptr;
-  std::string answer;
-  if (sqlite3_open_v2(DatabasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
-      int step = SQLITE_ROW;
-      while ((step = sqlite3_step(check)) == SQLITE_ROW) {
-        if (!answer.empty()) answer += "\n";
-        answer += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-      }
-      if (step != SQLITE_DONE) answer += "(check stopped: " + std::string(sqlite3_errmsg(db)) + ")";
-    } else {
-      answer = "cannot check: " + std::string(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(check);
-  } else {
-    answer = "cannot open: " + std::string(db ? sqlite3_errmsg(db) : "no memory");
-  }
-  sqlite3_close(db);
-  return answer;
+  return TestFileIntegrityCheck(DatabasePath());
 }
 
 std::vector<std::string> TeamDatabaseTest::ScratchFiles() const {

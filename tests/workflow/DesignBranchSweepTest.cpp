@@ -8,6 +8,7 @@
 // document stays reserved.
 #include "ManagerFixture.h"
 #include "PLMStoreObjects.h"
+#include "TestDatabase.h"
 #include "WorkflowFixture.h"
 
 #include "VelPDMDHJsonManager.h"
@@ -15,7 +16,6 @@
 #include "VelPLMMesh.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <exception>
 #include <functional>
@@ -30,30 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr HRESULT kArmed = static_cast<HRESULT>(0x80040F02u);
-
-// What SQLite's integrity check says of the database file, through a
-// connection of its own: "ok" for a sound file.
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(check) == SQLITE_ROW) {
-        if (!answer.empty()) answer += "\n";
-        answer += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-      }
-    } else {
-      answer = "cannot check: " + std::string(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(check);
-  } else {
-    answer = "cannot open";
-  }
-  sqlite3_close(db);
-  return answer;
-}
 
 // The id of the object of type named name, from a design-history
 // identifier's fields; empty when there is none.
@@ -152,7 +128,7 @@ class DesignBranchSweepTest : public WorkflowTest {
   }
 
   void Check(const Outcome& outcome, bool fromEarlier) {
-    EXPECT_EQ(IntegrityCheck(dir.File("run.db")), "ok");
+    EXPECT_EQ(TestFileIntegrityCheck(dir.File("run.db")), "ok");
     for (const std::string& document : ObjectsOfType(Store(), "PLMDmtDocument")) {
       std::string holder;
       EXPECT_EQ(Store().GetReservation(document, holder), S_OK);

@@ -9,6 +9,7 @@
 // and no map document stays reserved.
 #include "ManagerFixture.h"
 #include "PLMStoreObjects.h"
+#include "TestDatabase.h"
 #include "WorkflowFixture.h"
 
 #include "VelPDMDHJsonManager.h"
@@ -16,7 +17,6 @@
 #include "VelPLMMesh.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <exception>
 #include <filesystem>
@@ -30,30 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr HRESULT kArmed = static_cast<HRESULT>(0x80040F04u);
-
-// What SQLite's integrity check says of the database file, through a
-// connection of its own: "ok" for a sound file.
-std::string IntegrityCheck(const std::string& path) {
-  sqlite3* db = nullptr;
-  std::string answer;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_busy_timeout(db, 10000);
-    sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(check) == SQLITE_ROW) {
-        if (!answer.empty()) answer += "\n";
-        answer += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-      }
-    } else {
-      answer = "cannot check: " + std::string(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(check);
-  } else {
-    answer = "cannot open";
-  }
-  sqlite3_close(db);
-  return answer;
-}
 
 struct MapOf : VelPDMDHJsonManager {
   explicit MapOf(const std::string& text) { SetToString(Bytes(text), VelPDMDHString(), VelPDMDHString()); }
@@ -140,7 +116,7 @@ class DesignPointSweepTest : public WorkflowTest {
   }
 
   void Check(const Outcome& outcome) {
-    EXPECT_EQ(IntegrityCheck(dir.File("run.db")), "ok");
+    EXPECT_EQ(TestFileIntegrityCheck(dir.File("run.db")), "ok");
     for (const std::string& document : ObjectsOfType(Store(), "PLMDmtDocument")) {
       std::string holder;
       EXPECT_EQ(Store().GetReservation(document, holder), S_OK);
