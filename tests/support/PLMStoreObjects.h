@@ -19,6 +19,15 @@ inline std::string MakeObject(VelPLMStore& store, const std::string& type, const
   return id;
 }
 
+// A small mesh (four vertices, two triangles) of the size scale: meshes of
+// different scales are different contents.
+inline VelPLMMesh SmallMesh(float scale) {
+  VelPLMMesh mesh;
+  mesh.vertices = {0, 0, 0, scale, 0, 0, 0, scale, 0, 0, 0, scale};
+  mesh.indices = {0, 1, 2, 0, 2, 3};
+  return mesh;
+}
+
 // The modification stamp of the object id, as the store holds it.
 inline std::string StoredStamp(VelPLMStore& store, const std::string& id) {
   VelPLMObjectInfo info;

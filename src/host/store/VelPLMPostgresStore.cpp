@@ -14,6 +14,7 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -226,6 +227,9 @@ HRESULT VelPLMPostgresStore::InFrame(const char* what, Frame frame, const std::f
       }
       const std::uint64_t answers = db_->Answers();
       hr = RunOnce(frame, body);
+      // What was read inside a change (its own writes, maybe undone now)
+      // is not the state the reads after it see.
+      if (frame == Frame::Change) ++generation_;
       // Nothing reached the server: the connection was gone before this
       // operation (a server restarted while this process was idle).
       if (outermost && attempt == 1 && FAILED(hr) && db_->IsBroken() && db_->Answers() == answers) {
@@ -241,6 +245,18 @@ HRESULT VelPLMPostgresStore::InFrame(const char* what, Frame frame, const std::f
   if (SUCCEEDED(hr)) lastError_.clear();
   operation_ = outer;
   return hr;
+}
+
+HRESULT VelPLMPostgresStore::ChangesSince(std::uint64_t& mark, std::vector<std::string>& ids) {
+  // Inside a change, what is read may still be undone.
+  if (depth_ > 0 || (db_->InTransaction() && !snapshot_)) {
+    lastError_ = "ChangesSince: a change is under way";
+    return E_FAIL;
+  }
+  ids.clear();
+  mark = 1;
+  lastError_.clear();
+  return S_FALSE;
 }
 
 void VelPLMPostgresStore::BeginReadScope() { ++readScopes_; }
@@ -352,11 +368,11 @@ HRESULT VelPLMPostgresStore::InsertObject(const std::string& type, const VelPLMA
 }
 
 HRESULT VelPLMPostgresStore::WriteAttributes(const std::string& id, const VelPLMAttributes& attributes) {
-  for (std::size_t i = 0; i < attributes.size(); ++i) {
-    if (attributes[i].first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
-    for (std::size_t j = 0; j < i; ++j)
-      if (attributes[j].first == attributes[i].first)
-        return Fail(E_INVALIDARG, "the attribute \"" + attributes[i].first + "\" is given twice");
+  std::unordered_set<std::string> names;
+  for (const auto& attribute : attributes) {
+    if (attribute.first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
+    if (!names.insert(attribute.first).second)
+      return Fail(E_INVALIDARG, "the attribute \"" + attribute.first + "\" is given twice");
   }
   for (const auto& attribute : attributes) {
     const HRESULT hr = Ran(db_->Run("INSERT INTO attributes (object_id, name, value) VALUES ($1, $2, $3)"

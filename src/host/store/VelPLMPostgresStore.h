@@ -71,6 +71,8 @@ class VelPLMPostgresStore final : public VelPLMStore {
   void BeginReadScope() override;
   void EndReadScope() override;
   std::uint64_t ReadGeneration() const override { return generation_; }
+  // This backend keeps no record of changes: S_FALSE, outside a change.
+  HRESULT ChangesSince(std::uint64_t& mark, std::vector<std::string>& ids) override;
 
   HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) override;
   HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) override;

@@ -185,6 +185,51 @@ const std::vector<VelPLMSQLiteMigration>& VelPLMSQLiteMigrations() {
            " WHERE true ON CONFLICT (object_id, name) DO NOTHING",
            "PRAGMA user_version = 4",
        }},
+      {5,
+       {
+           // Which objects changed, in the order the changes were committed
+           // (writers take turns on this database): a reader that remembers
+           // the last entry it saw learns what changed since, whoever
+           // changed it, and keeps what it read of everything else. Every
+           // write of what a reader keeps of an object (its row, attributes,
+           // representation kind, instances) adds an entry, by trigger, so
+           // that no writer can forget to. A first entry makes the log never
+           // empty, so a reader always has an entry to look from; the log
+           // keeps the last 65,536 entries or more, and a reader whose entry
+           // is gone takes everything as changed.
+           "CREATE TABLE change_log ("
+           " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+           " object_id TEXT NOT NULL)",
+           "INSERT INTO change_log (object_id) VALUES ('')",
+           "CREATE TRIGGER change_log_object_added AFTER INSERT ON objects BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (NEW.id); END",
+           "CREATE TRIGGER change_log_object_saved AFTER UPDATE ON objects BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.id);"
+           " INSERT INTO change_log (object_id) SELECT NEW.id WHERE NEW.id <> OLD.id; END",
+           "CREATE TRIGGER change_log_object_deleted AFTER DELETE ON objects BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.id); END",
+           "CREATE TRIGGER change_log_attribute_added AFTER INSERT ON attributes BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (NEW.object_id); END",
+           "CREATE TRIGGER change_log_attribute_changed AFTER UPDATE ON attributes BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.object_id);"
+           " INSERT INTO change_log (object_id) SELECT NEW.object_id WHERE NEW.object_id <> OLD.object_id; END",
+           "CREATE TRIGGER change_log_attribute_removed AFTER DELETE ON attributes BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.object_id); END",
+           "CREATE TRIGGER change_log_representation_changed AFTER UPDATE ON representations BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.id);"
+           " INSERT INTO change_log (object_id) SELECT NEW.id WHERE NEW.id <> OLD.id; END",
+           "CREATE TRIGGER change_log_instance_added AFTER INSERT ON rep_instances BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (NEW.product_id); END",
+           "CREATE TRIGGER change_log_instance_changed AFTER UPDATE ON rep_instances BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.product_id);"
+           " INSERT INTO change_log (object_id) SELECT NEW.product_id WHERE NEW.product_id <> OLD.product_id; END",
+           "CREATE TRIGGER change_log_instance_removed AFTER DELETE ON rep_instances BEGIN"
+           " INSERT INTO change_log (object_id) VALUES (OLD.product_id); END",
+           // Every 4,096th entry drops the ones more than 65,536 behind it.
+           "CREATE TRIGGER change_log_pruned AFTER INSERT ON change_log WHEN NEW.seq % 4096 = 0 BEGIN"
+           " DELETE FROM change_log WHERE seq <= NEW.seq - 65536; END",
+           "PRAGMA user_version = 5",
+       }},
   };
   return migrations;
 }

@@ -23,6 +23,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <system_error>
 #include <vector>
 
@@ -377,7 +378,7 @@ HRESULT VelPLMSQLiteStore::Change(const char* what, const std::function<HRESULT(
   ++generation_;
   // The transaction lives inside the frame's throw guard, so a throw rolls
   // it back before it becomes E_FAIL.
-  return Frame(what, [&]() -> HRESULT {
+  const HRESULT result = Frame(what, [&]() -> HRESULT {
     VelSQLiteTransaction transaction(*db_);
     if (transaction.BeginResult() != SQLITE_OK) return DbFail(transaction.BeginResult());
     const HRESULT hr = body();
@@ -385,11 +386,50 @@ HRESULT VelPLMSQLiteStore::Change(const char* what, const std::function<HRESULT(
     const int rc = transaction.Commit();
     return rc == SQLITE_OK ? hr : DbFail(rc);
   });
+  // What was read inside it (its own writes, maybe undone now) is not the
+  // state the reads after it see.
+  ++generation_;
+  return result;
 }
 
 HRESULT VelPLMSQLiteStore::Read(const char* what, const std::function<HRESULT()>& body) {
   HoldSnapshot();
   return Frame(what, body);
+}
+
+HRESULT VelPLMSQLiteStore::ChangesSince(std::uint64_t& mark, std::vector<std::string>& ids) {
+  // Inside a change, what is read may still be undone.
+  if (db_->InTransaction() && !snapshot_) return Fail(E_FAIL, "a change is under way");
+  return Read("ChangesSince", [&]() -> HRESULT {
+    std::vector<std::string> changed;
+    std::uint64_t last = 0;
+    bool complete = false;
+    int rc;
+    if (mark > 0 && mark <= static_cast<std::uint64_t>(INT64_MAX)) {
+      // The entry of the earlier look comes first when it is still there.
+      VelSQLiteStatement query(*db_, "SELECT seq, object_id FROM change_log WHERE seq >= ?1 ORDER BY seq");
+      query.Bind(1, static_cast<std::int64_t>(mark));
+      complete = true;
+      while ((rc = query.Step()) == SQLITE_ROW) {
+        const std::uint64_t seq = static_cast<std::uint64_t>(query.ColumnInt(0));
+        if (last == 0 && seq != mark) complete = false;  // gone: pruned, or another database
+        if (seq != mark) changed.push_back(query.ColumnText(1));
+        last = seq;
+      }
+      if (rc != SQLITE_DONE) return DbFail(rc);
+    }
+    if (last == 0) {
+      // The log is never empty: a mark past its end is not of this log.
+      VelSQLiteStatement newest(*db_, "SELECT coalesce(max(seq), 0) FROM change_log");
+      rc = newest.Step();
+      if (rc != SQLITE_ROW) return DbFail(rc);
+      last = static_cast<std::uint64_t>(newest.ColumnInt(0));
+      complete = false;
+    }
+    mark = last;
+    ids.swap(changed);
+    return complete ? S_OK : S_FALSE;
+  });
 }
 
 void VelPLMSQLiteStore::BeginReadScope() { ++readScopes_; }
@@ -553,11 +593,11 @@ HRESULT VelPLMSQLiteStore::InsertObject(const std::string& type, const VelPLMAtt
 }
 
 HRESULT VelPLMSQLiteStore::WriteAttributes(const std::string& id, const VelPLMAttributes& attributes) {
-  for (std::size_t i = 0; i < attributes.size(); ++i) {
-    if (attributes[i].first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
-    for (std::size_t j = 0; j < i; ++j)
-      if (attributes[j].first == attributes[i].first)
-        return Fail(E_INVALIDARG, "the attribute \"" + attributes[i].first + "\" is given twice");
+  std::unordered_set<std::string> names;
+  for (const auto& attribute : attributes) {
+    if (attribute.first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
+    if (!names.insert(attribute.first).second)
+      return Fail(E_INVALIDARG, "the attribute \"" + attribute.first + "\" is given twice");
   }
   VelSQLiteStatement upsert(*db_,
                             "INSERT INTO attributes (object_id, name, value) VALUES (?1, ?2, ?3)"

@@ -58,6 +58,7 @@ class VelPLMSQLiteStore final : public VelPLMStore {
   void BeginReadScope() override;
   void EndReadScope() override;
   std::uint64_t ReadGeneration() const override { return generation_; }
+  HRESULT ChangesSince(std::uint64_t& mark, std::vector<std::string>& ids) override;
 
   HRESULT CreateObject(const std::string& type, const VelPLMAttributes& attributes, std::string& id) override;
   HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) override;

@@ -66,6 +66,26 @@ class VelPLMStore {
   // keep what they read for that long.
   virtual std::uint64_t ReadGeneration() const = 0;
 
+  // ---- Changes ----
+  //
+  // Which objects changed since an earlier look, whoever changed them, so
+  // that a reader may keep what it read of the others from one read scope
+  // to the next. mark is the mark of the earlier look (0 for none) and gets
+  // the mark of this one; ids gets every object whose info, attributes,
+  // representation kind or instances changed between the two (created and
+  // deleted ones too; maybe more than once, maybe a few more). The look is a
+  // read like the others: inside a read scope it sees the scope's state, so
+  // what is read after it in the same generation is no older than the mark.
+  //   S_OK     ids is complete: an object not in it reads as before;
+  //   S_FALSE  the store cannot tell (no earlier mark, one from too long
+  //            ago, or a backend that keeps no record of changes): take
+  //            everything as changed; mark is still a mark to look from;
+  //   failure  no look now (the database cannot be read, or a change is
+  //            under way whose writes may yet be undone): mark is left as
+  //            it was, and nothing read before the next generation may be
+  //            kept.
+  virtual HRESULT ChangesSince(std::uint64_t& mark, std::vector<std::string>& ids) = 0;
+
   // ---- PLM objects ----
 
   // A new object of type (not empty) with the attributes; id gets its

@@ -102,7 +102,9 @@ const std::vector<Table>& Tables() {
 bool IsStampClock(const Table& table) { return std::string(table.name) == "stamp_clock"; }
 
 // The tables a database may hold besides those copied: its own bookkeeping.
-bool IsBookkeeping(const std::string& name) { return name == "schema_version"; }
+// The change log is the record of one database's own history (which
+// objects changed, for readers of that database): the copy starts its own.
+bool IsBookkeeping(const std::string& name) { return name == "schema_version" || name == "change_log"; }
 
 // The fixed texts of the statements that read and write table, made from
 // the names above (never from a value).

@@ -37,6 +37,13 @@ class PLMStoreFixture : public ::testing::Test {
     std::string error;
     ASSERT_EQ(Backend::Open(dir_, store_, error), S_OK) << error;
   }
+  // A second store on the same database: another process's connection.
+  std::unique_ptr<VelPLMStore> Other() {
+    std::unique_ptr<VelPLMStore> other;
+    std::string error;
+    EXPECT_EQ(Backend::Open(dir_, other, error), S_OK) << error;
+    return other;
+  }
 
   TempDir dir_;
   std::unique_ptr<VelPLMStore> store_;

@@ -20,13 +20,6 @@
 
 namespace {
 
-VelPLMMesh Mesh(float scale) {
-  VelPLMMesh mesh;
-  mesh.vertices = {0, 0, 0, scale, 0, 0, 0, scale, 0, 0, 0, scale};
-  mesh.indices = {0, 1, 2, 0, 2, 3};
-  return mesh;
-}
-
 template <class Backend>
 class PLMStoreContractTest : public PLMStoreFixture<Backend> {
  protected:
@@ -381,17 +374,17 @@ TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
   EXPECT_EQ(store.GetRepresentationContent(rep, mesh), S_FALSE);
 
   std::string s1, s2, s3;
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(1), s1), S_OK);
   std::vector<VelPLMIteration> iterations;
   ASSERT_EQ(store.ListIterations(rep, iterations), S_OK);
   EXPECT_TRUE(iterations.empty());  // nothing was replaced
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(3), s3), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(2), s2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(3), s3), S_OK);
   EXPECT_LT(s1, s2);
   EXPECT_LT(s2, s3);
   EXPECT_EQ(StoredStamp(store, rep), s3);
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(3));
+  EXPECT_EQ(mesh, SmallMesh(3));
 
   ASSERT_EQ(store.ListIterations(rep, iterations), S_OK);
   ASSERT_EQ(iterations.size(), 2u);
@@ -402,9 +395,9 @@ TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
   VelPLMIteration iteration;
   ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
   EXPECT_EQ(iteration.representationId, rep);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   EXPECT_EQ(store.GetIteration(s3, iteration, mesh), E_INVALIDARG);  // current, not an iteration
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
 
   EXPECT_EQ(store.MakeIterationManual(s2), S_OK);
   EXPECT_EQ(store.MakeIterationManual(s2), S_OK);
@@ -415,12 +408,12 @@ TYPED_TEST(PLMStoreContractTest, SavesKeepTheReplacedStateAsAnIteration) {
   // The current state made manual stays manual once replaced.
   EXPECT_EQ(store.MakeIterationManual(s3), S_OK);
   std::string s4;
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(3), s4), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(3), s4), S_OK);
   ASSERT_EQ(store.GetIteration(s3, iteration, mesh), S_OK);
   EXPECT_TRUE(iteration.manual);
-  EXPECT_EQ(mesh, Mesh(3));
+  EXPECT_EQ(mesh, SmallMesh(3));
 
-  VelPLMMesh broken = Mesh(5);
+  VelPLMMesh broken = SmallMesh(5);
   broken.indices.push_back(9);
   std::string out = "untouched";
   EXPECT_EQ(store.SaveRepresentation(rep, broken, out), E_INVALIDARG);
@@ -432,8 +425,8 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   VelPLMStore& store = this->Store();
   std::string rep, s1, s2;
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(2), s2), S_OK);
   ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
   VelPLMObjectInfo original;
   std::vector<VelPLMIteration> originalIterations;
@@ -443,12 +436,12 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   ASSERT_EQ(store.RestoreIteration(s1), S_OK);
   VelPLMMesh mesh;
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   EXPECT_EQ(StoredStamp(store, rep), s1);
   VelPLMIteration iteration;
   EXPECT_EQ(store.GetIteration(s1, iteration, mesh), E_INVALIDARG);
   ASSERT_EQ(store.GetIteration(s2, iteration, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(2));
+  EXPECT_EQ(mesh, SmallMesh(2));
   EXPECT_FALSE(iteration.manual);
 
   ASSERT_EQ(store.RestoreIteration(s2), S_OK);
@@ -457,7 +450,7 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   ASSERT_EQ(store.GetObjectInfo(rep, after), S_OK);
   ASSERT_EQ(store.ListIterations(rep, afterIterations), S_OK);
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(2));
+  EXPECT_EQ(mesh, SmallMesh(2));
   EXPECT_EQ(after.stamp, original.stamp);
   EXPECT_EQ(after.modified, original.modified);
   ASSERT_EQ(afterIterations.size(), 1u);
@@ -465,7 +458,7 @@ TYPED_TEST(PLMStoreContractTest, RestoringTwiceGivesTheOriginalBackExactly) {
   EXPECT_EQ(afterIterations[0].modified, originalIterations[0].modified);
   EXPECT_TRUE(afterIterations[0].manual);
   ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
 
   EXPECT_EQ(store.RestoreIteration(s2), E_INVALIDARG);  // s2 is current again
   EXPECT_EQ(StoredStamp(store, rep), s2);
@@ -478,23 +471,23 @@ TYPED_TEST(PLMStoreContractTest, EqualContentsStayWholeWhileAnyStateHoldsThem) {
   std::string a, b, a1, a2, b1;
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, a), S_OK);
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, b), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(a, Mesh(1), a1), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(a, Mesh(2), a2), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(b, Mesh(1), b1), S_OK);
-  ASSERT_EQ(store.RestoreIteration(a1), S_OK);  // a: Mesh(1) again, Mesh(2) kept under a2
+  ASSERT_EQ(store.SaveRepresentation(a, SmallMesh(1), a1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(a, SmallMesh(2), a2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(b, SmallMesh(1), b1), S_OK);
+  ASSERT_EQ(store.RestoreIteration(a1), S_OK);  // a: SmallMesh(1) again, SmallMesh(2) kept under a2
   ASSERT_EQ(store.DeleteObject(a), S_OK);
 
   VelPLMMesh mesh;
   ASSERT_EQ(store.GetRepresentationContent(b, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   VelPLMIteration iteration;
   EXPECT_EQ(store.GetIteration(a2, iteration, mesh), E_INVALIDARG);  // went with a
   std::string b2;
-  ASSERT_EQ(store.SaveRepresentation(b, Mesh(2), b2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(b, SmallMesh(2), b2), S_OK);
   ASSERT_EQ(store.GetIteration(b1, iteration, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   ASSERT_EQ(store.GetRepresentationContent(b, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(2));
+  EXPECT_EQ(mesh, SmallMesh(2));
 }
 
 TYPED_TEST(PLMStoreContractTest, SavingAgainKeepsTheContentUnderANewStamp) {
@@ -502,17 +495,17 @@ TYPED_TEST(PLMStoreContractTest, SavingAgainKeepsTheContentUnderANewStamp) {
   std::string rep, never, s1, s2, s3;
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, never), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(1), s1), S_OK);
   ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
   ASSERT_EQ(store.SaveRepresentationAgain(rep, s2), S_OK);
   EXPECT_GT(s2, s1);
   EXPECT_EQ(StoredStamp(store, rep), s2);
   VelPLMMesh mesh;
   ASSERT_EQ(store.GetRepresentationContent(rep, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   VelPLMIteration iteration;
   ASSERT_EQ(store.GetIteration(s1, iteration, mesh), S_OK);
-  EXPECT_EQ(mesh, Mesh(1));
+  EXPECT_EQ(mesh, SmallMesh(1));
   EXPECT_TRUE(iteration.manual);
   // The new state is not manual, as after any save.
   ASSERT_EQ(store.SaveRepresentationAgain(rep, s3), S_OK);
@@ -546,8 +539,8 @@ TYPED_TEST(PLMStoreContractTest, NamesAndIterationMetadataAreReadAlone) {
   EXPECT_NE(store.LastError().find("aaaa"), std::string::npos) << store.LastError();
 
   ASSERT_EQ(store.CreateRepresentation("DmShape", {}, "VelPart", true, rep), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(1), s1), S_OK);
-  ASSERT_EQ(store.SaveRepresentation(rep, Mesh(2), s2), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(1), s1), S_OK);
+  ASSERT_EQ(store.SaveRepresentation(rep, SmallMesh(2), s2), S_OK);
   ASSERT_EQ(store.MakeIterationManual(s1), S_OK);
   VelPLMIteration full, alone;
   VelPLMMesh mesh;

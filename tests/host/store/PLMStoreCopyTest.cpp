@@ -37,7 +37,8 @@ VelPLMMesh Mesh(float scale) {
 }
 
 // Every row of every table of the database file, each value with its type,
-// rows sorted, by table; and the schema version under "".
+// rows sorted, by table; and the schema version under "". The change log,
+// each database's own history, is not part of what a copy carries.
 std::map<std::string, std::vector<std::string>> Dump(const std::string& path) {
   std::map<std::string, std::vector<std::string>> tables;
   sqlite3* db = nullptr;
@@ -49,7 +50,8 @@ std::map<std::string, std::vector<std::string>> Dump(const std::string& path) {
     sqlite3_finalize(statement);
   };
   std::vector<std::string> names;
-  each("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'",
+  each("SELECT name FROM sqlite_master WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_'"
+       " AND name <> 'change_log'",
        [&](sqlite3_stmt* row) { names.push_back(reinterpret_cast<const char*>(sqlite3_column_text(row, 0))); });
   each("PRAGMA user_version",
        [&](sqlite3_stmt* row) { tables[""].push_back(std::to_string(sqlite3_column_int(row, 0))); });

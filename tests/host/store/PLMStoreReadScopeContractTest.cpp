@@ -16,14 +16,6 @@ namespace {
 template <class Backend>
 class PLMStoreReadScopeTest : public PLMStoreFixture<Backend> {
  protected:
-  // A second store on the same database: another process's connection.
-  std::unique_ptr<VelPLMStore> Other() {
-    std::unique_ptr<VelPLMStore> other;
-    std::string error;
-    EXPECT_EQ(Backend::Open(this->dir_, other, error), S_OK) << error;
-    return other;
-  }
-
   std::string Attribute(VelPLMStore& store, const std::string& id, const std::string& name) {
     std::string value;
     EXPECT_EQ(store.GetAttribute(id, name, value), S_OK) << store.LastError();

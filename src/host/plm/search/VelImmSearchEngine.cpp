@@ -62,7 +62,7 @@ HRESULT VelImmSearchEngine::SubmitQuery(VelListPtrVelIZebNavObjAttrRead*& result
     query.values.reserve(conditions);
     for (int k = 1; k <= conditions; ++k) query.values.push_back(env.Values()[k].ToUTF8());
     query.limit = env.FetchQuerySize();
-    const HRESULT hr = store->SearchValues(query, ids);
+    const HRESULT hr = VelPLMSession::Get().SearchValues(query, ids);
     if (FAILED(hr)) return hr;
     return Results(ids, results);
   }

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <iterator>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,34 @@ struct VelPLMSession::Kept {
   bool hasInstances = false;
   std::vector<VelPLMRepInstance> instances;
 };
+
+struct VelPLMSession::KeptSearch {
+  std::string type;
+  std::string attribute;
+  std::unordered_set<std::string> values;
+  std::vector<std::string> ids;
+  std::unordered_set<std::string> found;
+};
+
+namespace {
+
+// The key of a values search: every part with its length, so that no two
+// queries share one.
+std::string SearchKey(const VelPLMValuesSearch& query) {
+  std::string key;
+  const auto add = [&key](const std::string& part) {
+    key += std::to_string(part.size());
+    key += ':';
+    key += part;
+  };
+  add(query.type);
+  add(query.attribute);
+  add(std::to_string(query.limit));
+  for (const std::string& value : query.values) add(value);
+  return key;
+}
+
+}  // namespace
 
 VelPLMSession& VelPLMSession::Get() {
   // Made on first use and never destroyed: live objects unregister from it
@@ -86,19 +116,57 @@ VelPLMSession::ReadScope::ReadScope() {
 VelPLMSession::ReadScope::~ReadScope() {
   VelPLMSession& session = Get();
   if (--session.readScopes_ > 0) return;
-  session.DropKept();
+  // What was kept stays for the next scope, which first asks the store
+  // what changed in between.
   if (session.scopedStore_ && session.scopedStore_ == session.store_.get()) session.scopedStore_->EndReadScope();
   session.scopedStore_ = nullptr;
 }
 
-void VelPLMSession::DropKept() { kept_.clear(); }
+void VelPLMSession::DropKept() {
+  kept_.clear();
+  searches_.clear();
+  searchChecks_.clear();
+  changeMark_ = 0;
+  keeping_ = false;
+  looked_ = false;
+}
+
+void VelPLMSession::CatchUp() {
+  std::vector<std::string> changed;
+  std::uint64_t mark = changeMark_;
+  const HRESULT hr = store_->ChangesSince(mark, changed);
+  // The look itself may have begun the scope's snapshot.
+  keptGeneration_ = store_->ReadGeneration();
+  looked_ = true;
+  if (FAILED(hr)) {
+    // Nothing read in this generation is kept; what was kept before waits
+    // for the next look, which starts from the same mark.
+    keeping_ = false;
+    return;
+  }
+  // A large session forgets rather than grows without end.
+  if (hr == S_FALSE || kept_.size() > kMaxKept || searchChecks_.size() + changed.size() > kMaxKept) {
+    kept_.clear();
+    searches_.clear();
+    searchChecks_.clear();
+  } else {
+    for (const std::string& id : changed) kept_.erase(id);
+    // Checked when a search is asked next: most looks find no search kept,
+    // or nothing changed.
+    if (!searches_.empty()) searchChecks_.insert(searchChecks_.end(), changed.begin(), changed.end());
+  }
+  changeMark_ = mark;
+  keeping_ = true;
+}
+
+bool VelPLMSession::Keeping() {
+  if (readScopes_ == 0 || !scopedStore_ || scopedStore_ != store_.get()) return false;
+  if (!looked_ || store_->ReadGeneration() != keptGeneration_) CatchUp();
+  return keeping_;
+}
 
 VelPLMSession::Kept* VelPLMSession::KeptOf(const std::string& id) {
-  if (readScopes_ == 0 || !scopedStore_ || scopedStore_ != store_.get()) return nullptr;
-  if (store_->ReadGeneration() != keptGeneration_) {
-    DropKept();
-    keptGeneration_ = store_->ReadGeneration();
-  }
+  if (!Keeping()) return nullptr;
   std::unique_ptr<Kept>& entry = kept_[id];
   if (!entry) entry = std::make_unique<Kept>();
   return entry.get();
@@ -179,6 +247,71 @@ HRESULT VelPLMSession::ListRepresentationInstances(const std::string& id, std::v
   if (kept && SUCCEEDED(hr)) {
     kept->hasInstances = true;
     kept->instances = instances;
+  }
+  return hr;
+}
+
+void VelPLMSession::CheckSearches() {
+  std::vector<std::string> checks;
+  checks.swap(searchChecks_);
+  std::unordered_set<std::string> checked;
+  for (const std::string& id : checks) {
+    if (searches_.empty()) return;
+    if (!checked.insert(id).second) continue;
+    // A search that found the object may find it no more (or it is gone).
+    for (auto it = searches_.begin(); it != searches_.end();) {
+      it = it->second->found.count(id) ? searches_.erase(it) : std::next(it);
+    }
+    if (searches_.empty()) return;
+    // One that did not may find it now: its type and attribute decide.
+    VelPLMObjectInfo info;
+    const HRESULT hr = store_->GetObjectInfo(id, info);
+    if (hr == E_INVALIDARG) continue;  // deleted: it is found by none
+    if (FAILED(hr)) {
+      searches_.clear();
+      return;
+    }
+    std::map<std::string, std::string> values;
+    for (auto it = searches_.begin(); it != searches_.end();) {
+      KeptSearch& search = *it->second;
+      if (search.type != info.type) {
+        ++it;
+        continue;
+      }
+      auto value = values.find(search.attribute);
+      if (value == values.end()) {
+        std::string text;
+        if (FAILED(store_->GetAttribute(id, search.attribute, text))) {
+          searches_.clear();
+          return;
+        }
+        value = values.emplace(search.attribute, text).first;
+      }
+      it = search.values.count(value->second) ? searches_.erase(it) : std::next(it);
+    }
+  }
+}
+
+HRESULT VelPLMSession::SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  if (!Keeping()) return store->SearchValues(query, ids);
+  if (!searchChecks_.empty()) CheckSearches();
+  const std::string key = SearchKey(query);
+  const auto found = searches_.find(key);
+  if (found != searches_.end()) {
+    ids = found->second->ids;
+    return S_OK;
+  }
+  const HRESULT hr = store->SearchValues(query, ids);
+  if (SUCCEEDED(hr) && searches_.size() < kMaxKeptSearches) {
+    auto search = std::make_unique<KeptSearch>();
+    search->type = query.type;
+    search->attribute = query.attribute;
+    search->values.insert(query.values.begin(), query.values.end());
+    search->ids = ids;
+    search->found.insert(ids.begin(), ids.end());
+    searches_.emplace(key, std::move(search));
   }
   return hr;
 }

@@ -27,6 +27,7 @@ class VelPLMStore;
 class VelPLMObject;
 struct VelPLMObjectInfo;
 struct VelPLMRepInstance;
+struct VelPLMValuesSearch;
 
 class DESIGNMAP_HOST_API VelPLMSession {
  public:
@@ -47,12 +48,14 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // database, and what the live objects read (object info, attributes,
   // representation kinds and instances) is kept and handed out again
   // without asking the database, since that state cannot change under
-  // them. What was kept is dropped when the outermost scope ends and
-  // whenever the store says that its reads may see another state (any
-  // write, from this session or through the store). For a pass of many
-  // reads that writes little or nothing. Scopes nest; without a database a
-  // scope does nothing. Closing or opening the database inside a scope ends
-  // what it held.
+  // them. Whenever the store says that its reads may see another state
+  // (a write, from this session or through the store; a scope ended), the
+  // session asks it which objects changed since (VelPLMStore::ChangesSince,
+  // whoever changed them) and forgets what it kept of those, or of all
+  // when the store cannot tell; the rest is handed out in later scopes
+  // too. Nothing is kept outside a scope or inside a change. For passes of
+  // many reads that write little. Scopes nest; without a database a scope
+  // does nothing. Closing or opening the database forgets everything.
   class DESIGNMAP_HOST_API ReadScope {
    public:
     ReadScope();
@@ -69,6 +72,10 @@ class DESIGNMAP_HOST_API VelPLMSession {
   HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value);
   HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag);
   HRESULT ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances);
+  // VelPLMStore::SearchValues, kept inside a read scope like the reads
+  // above: a kept answer is forgotten once an object it found changed, or
+  // one changed whose type and attribute the search would now find.
+  HRESULT SearchValues(const VelPLMValuesSearch& query, std::vector<std::string>& ids);
 
   // The live object of the PLM object id (a product, representation or
   // document), made when none lives. S_OK; E_INVALIDARG for an id the
@@ -136,13 +143,31 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // The entry of id while what is kept may be used, else null (then the
   // caller reads the store).
   Kept* KeptOf(const std::string& id);
+  // Whether reads may be kept now (inside a scope, what is kept brought up
+  // to date with the store's changes first).
+  bool Keeping();
+  // Asks the store what changed since changeMark_ and forgets what was
+  // kept of it.
+  void CatchUp();
   void DropKept();
+  static constexpr std::size_t kMaxKept = 200000;
+  static constexpr std::size_t kMaxKeptSearches = 4096;
 
   std::unique_ptr<VelPLMStore> store_;
   int readScopes_ = 0;
   VelPLMStore* scopedStore_ = nullptr;  // the store the outermost scope began on
-  std::uint64_t keptGeneration_ = 0;    // the store's ReadGeneration of what is kept
+  std::uint64_t keptGeneration_ = 0;    // the store's ReadGeneration of the last look
+  std::uint64_t changeMark_ = 0;        // the store's mark of the last look (ChangesSince)
+  bool keeping_ = false;                // reads of this generation may be kept
+  bool looked_ = false;                 // a look was made since what was kept was forgotten
   std::unordered_map<std::string, std::unique_ptr<Kept>> kept_;
+  // Kept answers of SearchValues, by query; and the objects changed since
+  // they were last checked against them.
+  struct KeptSearch;
+  std::unordered_map<std::string, std::unique_ptr<KeptSearch>> searches_;
+  std::vector<std::string> searchChecks_;
+  // Forgets the kept searches that an object of searchChecks_ may change.
+  void CheckSearches();
   std::string lastError_;
   std::map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
   std::vector<VelIPLMComponent_var> loaded_;
