@@ -15,7 +15,10 @@
 #include "VelHostExport.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <typeinfo>
+#include <vector>
 
 class DESIGNMAP_HOST_API VelBaseUnknown {
  public:
@@ -50,10 +53,40 @@ class DESIGNMAP_HOST_API VelBaseUnknown {
   std::atomic<unsigned long> count_;
 };
 
+namespace vel_detail {
+
+// dynamic_cast<I*>(object), remembered per object layout. The virtual table
+// pointer that starts the object's base part tells its layout (the class of
+// the whole object, or the part of it under construction), and within one
+// layout an interface sits at one fixed distance from the base part. So the
+// walk over the class hierarchy that a cast across virtual bases makes is
+// made once per layout, interface and thread; objects are asked for their
+// interfaces many times each.
+template <class I>
+I* InterfaceOf(VelBaseUnknown* object) {
+  const void* layout = nullptr;
+  std::memcpy(&layout, static_cast<const void*>(object), sizeof layout);
+  struct Known {
+    const void* layout;
+    std::ptrdiff_t offset;
+    bool found;
+  };
+  thread_local std::vector<Known> known;  // a few layouts offer each interface
+  char* const base = reinterpret_cast<char*>(object);
+  for (const Known& entry : known) {
+    if (entry.layout == layout) return entry.found ? reinterpret_cast<I*>(base + entry.offset) : nullptr;
+  }
+  I* const found = dynamic_cast<I*>(object);
+  known.push_back({layout, found ? reinterpret_cast<char*>(found) - base : 0, found != nullptr});
+  return found;
+}
+
+}  // namespace vel_detail
+
 template <class I>
 HRESULT VelBaseUnknown::QueryInterface(I** object) {
   if (object == nullptr) return E_POINTER;
-  if (I* direct = dynamic_cast<I*>(this)) {
+  if (I* direct = vel_detail::InterfaceOf<I>(this)) {
     AddRef();
     *object = direct;
     return S_OK;

@@ -169,7 +169,7 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // Forgets the kept searches that an object of searchChecks_ may change.
   void CheckSearches();
   std::string lastError_;
-  std::map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
+  std::unordered_map<std::string, VelPLMObject*> live_;  // no references: objects unregister themselves
   std::vector<VelIPLMComponent_var> loaded_;
   std::set<std::string> shown_;
   std::set<std::string> dirty_;
