@@ -21,18 +21,25 @@
 #include "VelPDMDHString.h"
 #include "VelPDMDHUtils.h"
 
+#include "VelPDMDHDatum.h"
+
 #include "VelFile.h"
 #include "VelFilePath.h"
 #include "VelPLMBitmapServices.h"
 #include "VelPLMSession.h"
 #include "VelPixelImage.h"
 #include "VelString.h"
+#include "VelWatchedFolder.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -61,14 +68,89 @@ VelUnicodeString FromMapText(const VelPDMDHString& bytes) {
   return text;
 }
 
-// The "reptime" of the live node that shows the product or the
-// representation; empty when there is none.
-VelPDMDHString LiveRepTime(VelPDMDHJsonManager& map, const VelUnicodeString& productId,
-                           const VelUnicodeString& repId) {
+// The "reptime" of a node; empty when it has none.
+VelPDMDHString RepTimeOf(VelPDMDHJsonManager& map, const VelPDMDHString& nodeId) {
   VelPDMDHString nodeProductId, nodeRepId, repTime, vault;
-  map.GetNodeProperties(map.GetNodeID(ToMapText(productId), ToMapText(repId)), nodeProductId, nodeRepId, repTime,
-                        vault);
+  map.GetNodeProperties(nodeId, nodeProductId, nodeRepId, repTime, vault);
   return repTime;
+}
+
+// Whether the bytes are all ASCII: a map text of them is its own host text,
+// byte for byte.
+bool IsAscii(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// The bytes of the host text of a map text, as FromMapText gives them; an
+// identifier or stamp is ASCII and needs no host text for that.
+std::string HostBytes(const VelPDMDHString& text) {
+  if (IsAscii(text.ToCharString(), text.Size())) return std::string(text.ToCharString(), text.Size());
+  return FromMapText(text).Bytes();
+}
+
+// The host text of bytes that a host text gave (valid UTF-8).
+VelUnicodeString HostText(std::string bytes) {
+  VelUnicodeString text;
+  text.BuildFromUTF8(std::move(bytes));
+  return text;
+}
+
+// The picture file name of a representation state, from the bytes of the
+// host texts: GetDesignMapImageFileName joins the same bytes.
+std::string PictureName(const std::string& repId, const std::string& repTime) {
+  std::string name;
+  name.reserve(repId.size() + repTime.size() + 5);
+  name += repId;
+  name += '_';
+  name += repTime;
+  name += ".png";
+  return name;
+}
+
+// VelPDMDHIsPlainFileName on the bytes of the name: not empty, not "." or
+// "..", and no slash, backslash or colon (ASCII bytes, never part of another
+// UTF-8 character).
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
+}
+
+// Whether the node name stored in the map is the title, stored as the map
+// stores it (escaped). A title without a byte to escape is compared as it
+// is, without making its escaped copy.
+bool IsStoredTitle(const VelPDMDHString& name, const VelUnicodeString& title) {
+  const std::string& bytes = title.Bytes();
+  bool plain = true;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (!plain) return name == VelPDMDHString::MakeSafe(ToMapText(title));
+  return name.Size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), name.ToCharString());
+}
+
+// UpdateProductNodeTitle on the product's live node nodeId: the title is
+// taken over when the node's name is another.
+HRESULT TakeOverTitle(VelPDMDHJsonManager& map, const VelPDMDHString& nodeId, const VelPDMDHString& productId,
+                      const VelPDMDHString& repId, const VelUnicodeString& title, bool& changed) {
+  changed = false;
+  VelPDMDHString name, imageUrl, on, menu, type, description;
+  const HRESULT hr = map.GetNodeData(nodeId, name, imageUrl, on, menu, type, description);
+  if (FAILED(hr)) return hr;
+
+  // The node keeps its name escaped: the title is compared in that form, so
+  // that a title holding a quote or a backslash is not taken for a new one
+  // on every pass.
+  if (IsStoredTitle(name, title)) return hr;
+
+  // Only in memory: the next command that stores the map stores the name.
+  map.RefreshProductInfo(productId, repId, VelPDMDHString(), VelPDMDHString(), ToMapText(title));
+  changed = true;
+  return hr;
 }
 
 // The entry at position of a list that may be shorter: null beyond its end.
@@ -86,27 +168,59 @@ std::string PhysicalIdOf(const VelIPLMComponent_var& component) {
   return identificator->PhysicalId();
 }
 
+// The process's watch of the scratch folder, kept from pass to pass: a pass
+// learns from it what changed in the folder since the last one instead of
+// listing thousands of pictures. Made once and never deleted, like the
+// other process-wide services.
+VelWatchedFolder& WatchedScratchFolder() {
+  static VelWatchedFolder* const folder = new VelWatchedFolder();
+  return *folder;
+}
+
 // The pictures of the scratch folder. A pass over a large map asks for the
-// picture of every node, and one listing of the folder costs far less than
-// a look at each of thousands of files; a few pictures (the products shown
-// in windows) are looked at one by one, which costs less than the listing.
-// So the first kLooksBeforeListing are looked at on disk, and the folder is
-// listed at the next one. A name the listing lacks is still looked for on
-// disk, so that a picture drawn since the listing (earlier in the same pass,
-// or by another process) is found as it was before.
+// picture of every node. Where the folder is watched, its names are those
+// the watch keeps, brought up to date at the first look of the pass. Where
+// it cannot be watched, one listing of the folder costs far less than a
+// look at each of thousands of files, while a few pictures (the products
+// shown in windows) are looked at one by one, which costs less than the
+// listing: so the first kLooksBeforeListing are looked at on disk, and the
+// folder is listed at the next one. Either way a name the folder's names
+// lack is still looked for on disk, so that a picture drawn since (earlier
+// in the same pass, or by another process) is found.
 class ScratchPictures {
  public:
   explicit ScratchPictures(const VelUnicodeString& folder) : folder_(folder) {}
   const VelFilePath& Folder() const { return folder_; }
   // Whether the folder holds the picture file image (a plain file name).
-  bool Has(const VelUnicodeString& image) {
+  bool Has(const std::string& image) {
+    Ask();
+    if (watch_ == Watch::Watched) return WatchedScratchFolder().Contains(image) || OnDisk(image);
     if (looks_ == kLooksBeforeListing) List();
     if (looks_ <= kLooksBeforeListing) ++looks_;
-    return listed_.count(image.Bytes()) != 0 || (folder_ + image).IsFile();
+    return listed_.count(image) != 0 || OnDisk(image);
+  }
+  // The same for a picture looked for again and again (those of past
+  // states, kept from pass to pass): seenAt is the watch's removal count
+  // when the watch last held the name, 0 when it did not. While no name
+  // has left the watch since, the picture is there without a look.
+  bool Has(const std::string& image, unsigned long long& seenAt) {
+    Ask();
+    if (watch_ != Watch::Watched) return Has(image);
+    const VelWatchedFolder& watched = WatchedScratchFolder();
+    if (seenAt == watched.RemovalCount()) return true;
+    seenAt = watched.Contains(image) ? watched.RemovalCount() : 0;
+    return seenAt != 0 || OnDisk(image);
   }
 
  private:
   static constexpr int kLooksBeforeListing = 32;
+  enum class Watch { Unasked, Watched, Unwatched };
+  // Brings the watch up to date at the first look of the pass.
+  void Ask() {
+    if (watch_ != Watch::Unasked) return;
+    watch_ = WatchedScratchFolder().Update(folder_.ToUnicodeString()) == S_OK ? Watch::Watched : Watch::Unwatched;
+  }
+  bool OnDisk(const std::string& image) const { return (folder_ + HostText(image)).IsFile(); }
   void List() {
     std::vector<VelUnicodeString> names;
     if (FAILED(VelListFiles(folder_.ToUnicodeString(), names))) return;
@@ -114,33 +228,58 @@ class ScratchPictures {
   }
 
   VelFilePath folder_;
+  Watch watch_ = Watch::Unasked;
   int looks_ = 0;
   std::unordered_set<std::string> listed_;
 };
 
-// A past state of the map: a node that is not a leaf, with the
-// representation and stamp its picture is named after.
+// A past state of the map: a node that is not a leaf, with the stamp of its
+// representation (the bytes of its host text) and the name of its picture.
+// drawable: the name can be a file in the scratch folder. The name is made
+// of texts of a stored map: one that is not a plain file name would put the
+// picture outside the folder, and a NUL would cut it short.
 struct PastState {
-  VelUnicodeString repId;
-  VelUnicodeString repTime;
+  std::string repTime;
+  std::string image;
+  bool drawable;
+  unsigned long long seenAt;  // see ScratchPictures::Has
 };
-// The past states of each product (by its raw id), in node order.
+// The past states of each product (by the bytes of its host id), in node
+// order.
 typedef std::unordered_map<std::string, std::vector<PastState>> PastStates;
 
 // One walk over the map's nodes, so that the pictures of every product's
 // past states are found without a walk per product: on a map of thousands
-// of products that walk would make the pass quadratic.
-PastStates PastStatesOf(VelPDMDHJsonManager& map) {
-  PastStates states;
+// of products that walk would make the pass quadratic. The walk is kept for
+// the next pass while no datum of the process changed since it was made
+// (VelPDMDHDatum::ChangeCount stands still), which is the case after a
+// command that left the map as it was: its states, names and links are
+// then what they were.
+PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
+  static struct {
+    const VelPDMDHJsonManager* map = nullptr;
+    unsigned long long changeCount = 0;
+    PastStates states;
+  } kept;
+  const unsigned long long changeCount = VelPDMDHDatum::ChangeCount();
+  if (kept.map == &map && kept.changeCount == changeCount) return kept.states;
+
+  kept.map = nullptr;
+  kept.states.clear();
   const unsigned int count = map.GetNumNodes();
   for (unsigned int number = 1; number <= count; ++number) {
     const VelPDMDHString nodeId(number);
     if (map.IsLeafNodeID(nodeId)) continue;
     VelPDMDHString nodeProductId, nodeRepId, nodeRepTime, vault;
     if (FAILED(map.GetNodeProperties(nodeId, nodeProductId, nodeRepId, nodeRepTime, vault))) continue;
-    states[FromMapText(nodeProductId).Bytes()].push_back({FromMapText(nodeRepId), FromMapText(nodeRepTime)});
+    PastState state{HostBytes(nodeRepTime), std::string(), false, 0};
+    state.image = PictureName(HostBytes(nodeRepId), state.repTime);
+    state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
+    kept.states[HostBytes(nodeProductId)].push_back(std::move(state));
   }
-  return states;
+  kept.map = &map;
+  kept.changeCount = changeCount;
+  return kept.states;
 }
 
 // Draws the missing pictures of one product's past states, in node order:
@@ -150,19 +289,11 @@ PastStates PastStatesOf(VelPDMDHJsonManager& map) {
 // and cropped. changed is true when a picture was wanted, made or not. The
 // result is that of the last step done.
 HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent_var& representation,
-                       const std::vector<PastState>& states, ScratchPictures& pictures, bool& changed) {
+                       std::vector<PastState>& states, ScratchPictures& pictures, bool& changed) {
   HRESULT hr = S_OK;
   bool representationSet = false;
-  const VelFilePath& folder = pictures.Folder();
-  for (const PastState& state : states) {
-    // The name is made of texts of a stored map: one that is not a plain
-    // file name would put the picture outside the scratch folder, and a NUL
-    // would cut it short.
-    const VelUnicodeString& repTime = state.repTime;
-    const VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(state.repId, repTime);
-    if (!VelPDMDHIsPlainFileName(image) || image.Bytes().find('\0') != std::string::npos) continue;
-    if (pictures.Has(image)) continue;
-    const VelFilePath path = folder + image;
+  for (PastState& state : states) {
+    if (!state.drawable || pictures.Has(state.image, state.seenAt)) continue;
 
     if (!representationSet) {
       VelIAdpPLMIdentificator* pointer = nullptr;
@@ -180,6 +311,7 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
 
     hr = E_FAIL;
     if (services) {
+      const VelUnicodeString repTime = HostText(state.repTime);
       VelPixelImage* previewPointer = nullptr;
       hr = services->GetIterationPreview(repTime, kIterationPreviewWidth, kIterationPreviewHeight, previewPointer);
       const VelPixelImage_var preview = VelPixelImage_var::Adopt(previewPointer);
@@ -188,6 +320,7 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
         VelPLMBitmapServices::PDMCropImage(preview.Get(), croppedPointer, kPictureWidth, kPictureHeight);
         const VelPixelImage_var cropped = VelPixelImage_var::Adopt(croppedPointer);
         if (cropped.Get() != nullptr) {
+          const VelFilePath path = pictures.Folder() + HostText(state.image);
           cropped->WriteToFile(VelString(kPictureFormat), VelString(path.ToUnicodeString()));
         }
       }
@@ -197,6 +330,21 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
     changed = true;
   }
   return hr;
+}
+
+// What the last pass left of the node statuses: the map it ran on, the
+// map's change count when it ended, and the products (the bytes of their
+// host ids) it marked deleted. Every other product's nodes it left "none";
+// while the count stands still they still are, and the next pass need not
+// set them again.
+struct StatusesLeft {
+  const VelPDMDHJsonManager* map = nullptr;
+  unsigned long long changeCount = 0;
+  std::set<std::pair<std::string, std::string>> deleted;
+};
+StatusesLeft& LastStatuses() {
+  static StatusesLeft* const left = new StatusesLeft();
+  return *left;
 }
 
 }  // namespace
@@ -214,6 +362,12 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   int count = 0;
   GetNumProducts(count);
 
+  StatusesLeft& left = LastStatuses();
+  const bool statusesLeft = left.map == JsonManager && left.changeCount == VelPDMDHDatum::ChangeCount();
+  std::set<std::pair<std::string, std::string>> deletedBefore, deleted;
+  deletedBefore.swap(left.deleted);
+  left.map = nullptr;
+
   VelListValVelIPLMComponent_var openedProducts, openedReps;
   VelListValVelUnicodeString closedIds, closedRepIds;
   for (int p = 1; p <= count; ++p) {
@@ -224,7 +378,9 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
 
     // Statuses are decided afresh on every pass: a product that a failed
     // look-up marked deleted before is "none" again once it is found.
-    JsonManager->SetStatusFlag(ToMapText(productId), ToMapText(repId), kStatusNone, VelPDMDHString());
+    if (!statusesLeft || deletedBefore.count({productId.Bytes(), repId.Bytes()}) != 0) {
+      JsonManager->SetStatusFlag(ToMapText(productId), ToMapText(repId), kStatusNone, VelPDMDHString());
+    }
 
     VelIPLMComponent_var product;
     hr = VelPDMDHUtils::GetInSessionProduct(productId, VelUnicodeString(), product);
@@ -253,6 +409,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
     if (EntryAt(closedProducts, k).Get() == nullptr || EntryAt(closedReps, k).Get() == nullptr) {
       JsonManager->SetStatusFlag(ToMapText(closedIds[k]), ToMapText(closedRepIds[k]), kStatusDeleted,
                                  VelPDMDHString());
+      deleted.insert({closedIds[k].Bytes(), closedRepIds[k].Bytes()});
     }
   }
 
@@ -266,6 +423,9 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
       changed = openedChanged || closedChanged;
     }
   }
+  left.map = JsonManager;
+  left.changeCount = VelPDMDHDatum::ChangeCount();
+  left.deleted.swap(deleted);
   return hr;
 }
 
@@ -279,8 +439,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
 
   // A product with a 3D shape stamp: its past states are drawn at the end.
   struct Shaped {
-    VelUnicodeString productId;
-    VelUnicodeString repId;
+    std::string productId;  // the bytes of its host text
     VelIPLMComponent_var rep;
   };
   // A live state whose picture is missing.
@@ -305,13 +464,19 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
     VelUnicodeString productId, productStamp, title;
     if (FAILED(VelPDMDHUtils::GetDesignMapIDParams(product, productId, productStamp, title))) continue;
 
+    const VelPDMDHString mapProductId = ToMapText(productId);
+    const VelPDMDHString mapRepId = ToMapText(repId);
+    // The product's live node, looked up once: the refreshes below change
+    // no identifier and no link, so it stays the node of the product.
+    const VelPDMDHString nodeId = JsonManager ? JsonManager->GetNodeID(mapProductId, mapRepId) : VelPDMDHString();
+
     if (!repTime.IsEmpty()) {
-      shaped.push_back({productId, repId, rep});
-      VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(repId, repTime);
+      shaped.push_back({productId.Bytes(), rep});
+      const std::string image = PictureName(repId.Bytes(), repTime.Bytes());
       // A product whose name holds a path separator gets a picture name that
       // cannot be a file in the folder: it goes without a picture rather
       // than failing the whole pass, and so keeps its map usable.
-      if (VelPDMDHIsPlainFileName(image) && !pictures.Has(image)) {
+      if (IsPlainName(image) && !pictures.Has(image)) {
         missing.push_back({product, productId, repId, repTime});
       }
       if (JsonManager) {
@@ -319,15 +484,16 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
         // picture for that stamp was drawn before (by another process that
         // shares the folder) nothing is drawn, but the node moved to it all
         // the same, and the caller must hear of it.
-        const VelPDMDHString before = LiveRepTime(*JsonManager, productId, repId);
-        JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), ToMapText(repTime),
-                                        ToMapText(image), VelPDMDHString());
-        if (LiveRepTime(*JsonManager, productId, repId) != before) changed = true;
+        const VelPDMDHString before = RepTimeOf(*JsonManager, nodeId);
+        JsonManager->RefreshProductInfo(mapProductId, mapRepId, ToMapText(repTime),
+                                        VelPDMDHString(image.data(), static_cast<unsigned int>(image.size())),
+                                        VelPDMDHString());
+        if (RepTimeOf(*JsonManager, nodeId) != before) changed = true;
       }
     }
 
     bool titleChanged = false;
-    hr = UpdateProductNodeTitle(product, productId, repId, title, titleChanged);
+    hr = JsonManager ? TakeOverTitle(*JsonManager, nodeId, mapProductId, mapRepId, title, titleChanged) : E_FAIL;
     changed = changed || titleChanged;
   }
 
@@ -365,10 +531,10 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
   if (SUCCEEDED(hr) && !shaped.empty()) {
     // The past states of every product, found in one walk; each product's
     // are drawn as UpdateIterationImages draws them.
-    const PastStates states = PastStatesOf(*JsonManager);
-    const std::vector<PastState> none;
+    PastStates& states = PastStatesOf(*JsonManager);
+    std::vector<PastState> none;
     for (Shaped& entry : shaped) {
-      const auto found = states.find(entry.productId.Bytes());
+      const auto found = states.find(entry.productId);
       bool pastChanged = false;
       hr = DrawPastStates(IterationServices, entry.rep, found != states.end() ? found->second : none, pictures,
                           pastChanged);
@@ -407,7 +573,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var& 
                                                           VelUnicodeString productId, bool& changed) {
   if (!JsonManager) return E_FAIL;
   changed = false;
-  const PastStates states = PastStatesOf(*JsonManager);
+  PastStates& states = PastStatesOf(*JsonManager);
   const auto found = states.find(productId.Bytes());
   if (found == states.end()) return S_OK;
   ScratchPictures pictures(VelPDMDHUtils::GetDesignMapFilePath());
@@ -417,24 +583,10 @@ HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var& 
 HRESULT VelPDMBranchGeneralManager::UpdateProductNodeTitle(const VelIPLMComponent_var& product,
                                                            VelUnicodeString productId, VelUnicodeString repId,
                                                            VelUnicodeString title, bool& changed) {
-  HRESULT hr = E_FAIL;
   changed = false;
   if (product.Get() == nullptr || !JsonManager) return E_FAIL;
-
-  const VelPDMDHString nodeId = JsonManager->GetNodeID(ToMapText(productId), ToMapText(repId));
-  VelPDMDHString name, imageUrl, on, menu, type, description;
-  hr = JsonManager->GetNodeData(nodeId, name, imageUrl, on, menu, type, description);
-  if (FAILED(hr)) return hr;
-
-  // The node keeps its name escaped: the title is compared in that form, so
-  // that a title holding a quote or a backslash is not taken for a new one
-  // on every pass.
-  const VelPDMDHString safeTitle = VelPDMDHString::MakeSafe(ToMapText(title));
-  if (name == safeTitle) return hr;
-
-  // Only in memory: the next command that stores the map stores the name.
-  JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), VelPDMDHString(), VelPDMDHString(),
-                                  ToMapText(title));
-  changed = true;
-  return hr;
+  const VelPDMDHString mapProductId = ToMapText(productId);
+  const VelPDMDHString mapRepId = ToMapText(repId);
+  return TakeOverTitle(*JsonManager, JsonManager->GetNodeID(mapProductId, mapRepId), mapProductId, mapRepId, title,
+                       changed);
 }

@@ -249,6 +249,37 @@ TEST_F(ImagePassTest, ASecondPassInAFreshManagerDrawsNothing) {
   EXPECT_EQ(Member(MapText(), "nodeproperties", "3", "reptime"), s.shown.repTime.ToUTF8());
 }
 
+TEST_F(ImagePassTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawnAgain) {
+  // Fault: the folder's names kept from an earlier pass took deleted pictures for present.
+  Scene s = MakeScene("bracket");
+  ASSERT_EQ(Select(s.shown), S_OK);
+  const std::set<std::string> drawn = PictureNames();
+  ASSERT_EQ(drawn.size(), 4u);
+  bool changed = true;
+  ASSERT_EQ(Update(changed), S_OK);
+  ASSERT_FALSE(changed);
+
+  for (const std::string& picture : drawn) ASSERT_TRUE(fs::remove(picture));
+  VelPLMFaults::Clear();
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_TRUE(changed);
+  const Asked asked = AskedSoFar();
+  EXPECT_EQ(asked.leafPictures, 2);
+  EXPECT_EQ(asked.pastPictures, 2);
+  EXPECT_EQ(PictureNames(), drawn);
+  for (const std::string& picture : drawn) {
+    SCOPED_TRACE(picture);
+    EXPECT_TRUE(IsNodePicture(picture));
+  }
+
+  // Drawn once: the pass after finds them.
+  VelPLMFaults::Clear();
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(AskedSoFar().leafPictures, 0);
+  EXPECT_EQ(AskedSoFar().pastPictures, 0);
+}
+
 TEST_F(ImagePassTest, AProductGoneFromTheDatabaseIsMarkedDeletedAndAStaleMarkIsCleared) {
   WorkflowProduct shown = MakeShapedProduct("kept");
   const WorkflowProduct gone = MakeShapedProduct("gone", false);
@@ -267,6 +298,32 @@ TEST_F(ImagePassTest, AProductGoneFromTheDatabaseIsMarkedDeletedAndAStaleMarkIsC
   EXPECT_EQ(Member(text, "nodes", "2", "status"), "none");
   EXPECT_EQ(Member(text, "nodes", "3", "status"), "deleted");
   EXPECT_EQ(PictureNames(), std::set<std::string>{PictureOf(shown.repId, shown.repTime.ToUTF8())});
+}
+
+TEST_F(ImagePassTest, AProductMarkedDeletedByAFailedLookUpIsNoneAgainAtTheNextPass) {
+  // Fault: a pass over the unchanged map kept the mark that the pass before had set.
+  Scene s = MakeScene("bracket");
+  ASSERT_EQ(Select(s.shown), S_OK);
+  // The look-up of the closed product is the last search of a pass; a
+  // failed search is tried once more.
+  VelPLMFaults::Clear();
+  bool changed = false;
+  ASSERT_EQ(Update(changed), S_OK);
+  const int searches = VelPLMFaults::Calls(VelPLMFaultPoint::SubmitQuery);
+  ASSERT_GT(searches, 0);
+  VelPLMFaults::Arm(VelPLMFaultPoint::SubmitQuery, kArmed, 2, searches - 1);
+  EXPECT_EQ(Update(changed), kArmed);
+  // Looked at in the text only: reading it into a tree of its own would
+  // count as a change of the map's data.
+  ASSERT_NE(MapText().find("\"status\":\"deleted\""), std::string::npos);
+
+  VelPLMFaults::Clear();
+  EXPECT_EQ(Update(changed), S_OK);
+  const std::string text = MapText();
+  for (const char* node : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE(node);
+    EXPECT_EQ(Member(text, "nodes", node, "status"), "none");
+  }
 }
 
 TEST_F(ImagePassTest, ANewRepresentationStampGivesTheNodeItsNewPicture) {
