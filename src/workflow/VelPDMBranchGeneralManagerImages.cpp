@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -347,6 +348,29 @@ StatusesLeft& LastStatuses() {
   return *left;
 }
 
+// What a pass that ended with S_OK and nothing changed saw, so that the
+// next one can tell that it would see the same: the same map untouched
+// since (no datum of the process changed), the same session, the database
+// unchanged since the pass's look at its changes, the scratch folder the
+// same one, watched, and no file gone from it. Such a pass would look up
+// the same products and find them as before, find every picture there,
+// take over no title or stamp, set the statuses as they are and end with
+// S_OK and nothing changed; so it is not made. (Under test, a failure
+// armed at a fault point always gets a whole pass.)
+struct QuietPass {
+  bool valid = false;
+  const VelPDMDHJsonManager* map = nullptr;
+  unsigned long long changeCount = 0;
+  std::uint64_t sessionGeneration = 0;
+  std::uint64_t storeMark = 0;
+  std::string folder;
+  unsigned long long removals = 0;
+};
+QuietPass& LastQuietPass() {
+  static QuietPass* const pass = new QuietPass();
+  return *pass;
+}
+
 }  // namespace
 
 HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
@@ -358,6 +382,20 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   // unless it draws: one snapshot for all its reads, and the objects keep
   // what they read until it ends (or something is written).
   const VelPLMSession::ReadScope readScope;
+
+  // A pass that would find what the last one found is not made.
+  QuietPass& quiet = LastQuietPass();
+  std::uint64_t storeMark = quiet.storeMark;
+  const bool databaseUnchanged = VelPLMSession::Get().DatabaseUnchangedSince(storeMark);
+  const VelUnicodeString folder = VelPDMDHUtils::GetDesignMapFilePath();
+  const bool watched = WatchedScratchFolder().Update(folder) == S_OK;
+  const bool same = quiet.valid && databaseUnchanged && watched && quiet.map == JsonManager &&
+                    quiet.changeCount == VelPDMDHDatum::ChangeCount() &&
+                    quiet.sessionGeneration == VelPLMSession::Get().Generation() && quiet.folder == folder.Bytes() &&
+                    quiet.removals == WatchedScratchFolder().RemovalCount();
+  quiet.storeMark = storeMark;
+  if (same) return S_OK;
+  quiet.valid = false;
 
   int count = 0;
   GetNumProducts(count);
@@ -426,6 +464,15 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   left.map = JsonManager;
   left.changeCount = VelPDMDHDatum::ChangeCount();
   left.deleted.swap(deleted);
+
+  if (hr == S_OK && !changed && storeMark != 0 && watched) {
+    quiet.valid = true;
+    quiet.map = JsonManager;
+    quiet.changeCount = VelPDMDHDatum::ChangeCount();
+    quiet.sessionGeneration = VelPLMSession::Get().Generation();
+    quiet.folder = folder.Bytes();
+    quiet.removals = WatchedScratchFolder().RemovalCount();
+  }
   return hr;
 }
 

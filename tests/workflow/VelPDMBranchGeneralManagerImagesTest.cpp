@@ -17,6 +17,8 @@
 #include "VelPDMDHMapDocumentServices.h"
 #include "VelPDMDHString.h"
 #include "VelPLMFaults.h"
+#include "VelPLMStore.h"
+#include "VelPLMStoreOpen.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -298,6 +301,56 @@ TEST_F(ImagePassTest, AProductGoneFromTheDatabaseIsMarkedDeletedAndAStaleMarkIsC
   EXPECT_EQ(Member(text, "nodes", "2", "status"), "none");
   EXPECT_EQ(Member(text, "nodes", "3", "status"), "deleted");
   EXPECT_EQ(PictureNames(), std::set<std::string>{PictureOf(shown.repId, shown.repTime.ToUTF8())});
+}
+
+TEST_F(ImagePassTest, APassAfterNothingChangedLooksNothingUpAndAnyChangeBringsTheLookUpsBack) {
+  WorkflowProduct shown = MakeShapedProduct("shown");
+  const WorkflowProduct closed = MakeShapedProduct("closed", false);
+  VelPDMDHJsonManager map;
+  StartMap(map, shown, shown.repTime.ToUTF8());
+  AddBranch(map, closed);
+  StoreMap(shown, map);
+  ASSERT_EQ(Select(shown), S_OK);
+  // The closed product's node, read once and not again: reading the map
+  // into a tree is a change of the process's map data, after which every
+  // pass is a whole one.
+  const std::string before = MapText();
+  ASSERT_EQ(Member(before, "nodes", "3", "name"), "closed");
+  bool changed = true;
+  ASSERT_EQ(Update(changed), S_OK);
+  const auto searches = [] { return VelPLMFaults::Calls(VelPLMFaultPoint::BuildPLMSearchMetadataEnv); };
+
+  // Nothing changed since: nothing is looked up, nothing drawn.
+  const int quiet = searches();
+  const Asked asked = AskedSoFar();
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(searches(), quiet);
+  EXPECT_EQ(AskedSoFar().leafPictures, asked.leafPictures);
+
+  // Another process renames the closed product: the pass looks again and
+  // takes the title over.
+  {
+    std::unique_ptr<VelPLMStore> other;
+    std::string error;
+    ASSERT_EQ(VelPLMOpenStore(TestDatabaseLocation(dir), other, error), S_OK) << error;
+    std::string stamp;
+    ASSERT_EQ(other->SetAttributes(closed.product, {{"title", "renamed"}}, stamp), S_OK) << other->LastError();
+  }
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_TRUE(changed);
+  EXPECT_GT(searches(), quiet);
+  EXPECT_NE(MapText().find("\"renamed\""), std::string::npos);
+
+  // The editor window of the shown product closes: it is looked up in the
+  // database now.
+  EXPECT_EQ(Update(changed), S_OK);
+  const int beforeHiding = searches();
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_EQ(searches(), beforeHiding);
+  VelPLMSession::Get().Hide(shown.product);
+  EXPECT_EQ(Update(changed), S_OK);
+  EXPECT_GT(searches(), beforeHiding);
 }
 
 TEST_F(ImagePassTest, AProductMarkedDeletedByAFailedLookUpIsNoneAgainAtTheNextPass) {

@@ -74,6 +74,15 @@ HRESULT VelPLMFaults::Check(VelPLMFaultPoint point) {
   return f.result;
 }
 
+bool VelPLMFaults::AnyArmed() {
+  Registry& r = Faults();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  for (const Fault& f : r.faults) {
+    if (f.count != 0) return true;
+  }
+  return false;
+}
+
 int VelPLMFaults::Calls(VelPLMFaultPoint point) {
   Registry& r = Faults();
   std::lock_guard<std::mutex> lock(r.mutex);

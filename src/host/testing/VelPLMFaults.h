@@ -34,6 +34,9 @@ class DESIGNMAP_HOST_API VelPLMFaults {
   static HRESULT Check(VelPLMFaultPoint point);
   // How many times point was checked since the last Clear.
   static int Calls(VelPLMFaultPoint point);
+  // Whether some point has a failure still to give: work that would skip
+  // calls because their answers cannot have changed makes them instead.
+  static bool AnyArmed();
 
   // Every point, in the order of the list.
   static const std::vector<VelPLMFaultPoint>& AllPoints();

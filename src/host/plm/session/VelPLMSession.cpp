@@ -1,6 +1,7 @@
 #include "VelPLMSession.h"
 
 #include "VelPLMDocument.h"
+#include "VelPLMFaults.h"
 #include "VelPLMProduct.h"
 #include "VelPLMRepresentation.h"
 #include "VelPLMStore.h"
@@ -82,6 +83,7 @@ VelPLMStore* VelPLMSession::Store() {
 
 HRESULT VelPLMSession::Open(const std::string& path) {
   Close();
+  ++generation_;
   std::string error;
   if (FAILED(VelPLMOpenStore(path, store_, error))) {
     store_.reset();
@@ -93,6 +95,7 @@ HRESULT VelPLMSession::Open(const std::string& path) {
 }
 
 void VelPLMSession::Close() {
+  ++generation_;
   // A scope open now does not carry over to the next database.
   DropKept();
   scopedStore_ = nullptr;
@@ -157,6 +160,15 @@ void VelPLMSession::CatchUp() {
   }
   changeMark_ = mark;
   keeping_ = true;
+}
+
+bool VelPLMSession::DatabaseUnchangedSince(std::uint64_t& mark) {
+  VelPLMStore* store = Store();
+  std::vector<std::string> ids;
+  const std::uint64_t earlier = mark;
+  const HRESULT hr = store ? store->ChangesSince(mark, ids) : E_FAIL;
+  if (FAILED(hr)) mark = 0;
+  return earlier != 0 && hr == S_OK && ids.empty() && !VelPLMFaults::AnyArmed();
 }
 
 bool VelPLMSession::Keeping() {
@@ -360,9 +372,11 @@ void VelPLMSession::Load(VelIPLMComponent* component) {
   const std::string id = PhysicalIdOf(component);
   if (id.empty() || IsLoaded(id)) return;
   loaded_.push_back(VelIPLMComponent_var(component));
+  ++generation_;
 }
 
 void VelPLMSession::Unload(const std::string& id) {
+  ++generation_;
   shown_.erase(id);
   auto it = std::find_if(loaded_.begin(), loaded_.end(),
                          [&](const VelIPLMComponent_var& c) { return PhysicalIdOf(c.Get()) == id; });
@@ -383,9 +397,13 @@ void VelPLMSession::Show(VelIPLMComponent* component) {
   if (id.empty()) return;
   Load(component);
   shown_.insert(id);
+  ++generation_;
 }
 
-void VelPLMSession::Hide(const std::string& id) { shown_.erase(id); }
+void VelPLMSession::Hide(const std::string& id) {
+  shown_.erase(id);
+  ++generation_;
+}
 
 bool VelPLMSession::IsShown(const std::string& id) const { return shown_.count(id) != 0; }
 
@@ -420,6 +438,7 @@ HRESULT VelPLMSession::SetCurrentUser(const std::string& login) {
 }
 
 void VelPLMSession::SetPendingAttribute(const std::string& id, const std::string& name, const std::string& value) {
+  ++generation_;
   auto& changes = pending_[id];
   for (auto& change : changes) {
     if (change.first == name) {

@@ -96,8 +96,14 @@ class DESIGNMAP_HOST_API VelPLMSession {
 
   // Components changed in the session since they were last saved (an
   // attribute written through the knowledge services marks its object).
-  void MarkDirty(const std::string& id) { dirty_.insert(id); }
-  void ClearDirty(const std::string& id) { dirty_.erase(id); }
+  void MarkDirty(const std::string& id) {
+    dirty_.insert(id);
+    ++generation_;
+  }
+  void ClearDirty(const std::string& id) {
+    dirty_.erase(id);
+    ++generation_;
+  }
   bool IsDirty(const std::string& id) const { return dirty_.count(id) != 0; }
 
   // Attribute changes of representations wait in the session until the
@@ -108,7 +114,25 @@ class DESIGNMAP_HOST_API VelPLMSession {
   bool PendingAttribute(const std::string& id, const std::string& name, std::string& value) const;
   // The pending changes of id, in the order they were first made.
   std::vector<std::pair<std::string, std::string>> PendingAttributes(const std::string& id) const;
-  void ClearPendingAttributes(const std::string& id) { pending_.erase(id); }
+  void ClearPendingAttributes(const std::string& id) {
+    pending_.erase(id);
+    ++generation_;
+  }
+
+  // A number that changes whenever what the session holds may have changed:
+  // the database opened or closed, a component loaded, unloaded, shown or
+  // hidden, marked changed or saved, an attribute change left pending. (The
+  // database's own changes are VelPLMStore::ChangesSince's.) While it and
+  // the database stand still, looking up what the session holds gives the
+  // same answers.
+  std::uint64_t Generation() const { return generation_; }
+  // Whether nobody changed the database since the look that gave mark (0:
+  // none): true only when the store can tell (VelPLMStore::ChangesSince)
+  // that nothing changed. mark moves on to this look (0 when it failed).
+  // Inside a read scope the look sees the scope's state. False too while a
+  // failure is armed at a fault point (VelPLMFaults), so that work which
+  // skips its reads when nothing changed still makes them under test.
+  bool DatabaseUnchangedSince(std::uint64_t& mark);
 
   // The login of the current user of this process: the login given to
   // SetCurrentUser, else the DESIGNMAP_USER setting when it is not empty,
@@ -175,4 +199,5 @@ class DESIGNMAP_HOST_API VelPLMSession {
   std::set<std::string> dirty_;
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> pending_;
   std::string user_;  // empty: none set in this session
+  std::uint64_t generation_ = 0;
 };
