@@ -50,6 +50,7 @@
 #include "VelHRESULT.h"
 
 #include <memory>
+#include <vector>
 
 namespace vel_pdmdh {
 class MapLookups;
@@ -133,6 +134,17 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // record is missing.
   HRESULT GetNodeProperties(const VelPDMDHString& nodeId, VelPDMDHString& productId,
                             VelPDMDHString& repId, VelPDMDHString& repTime, VelPDMDHString& vault);
+  // A node that is not a leaf (a past state): its "productid", "repid" and
+  // "reptime", all three raw.
+  struct PastState {
+    VelPDMDHString productId;
+    VelPDMDHString repId;
+    VelPDMDHString repTime;
+  };
+  // The past states of the map in ascending node number: for each number
+  // 1 to GetNumNodes() that IsLeafNodeID rejects and that has a
+  // node-properties record, what GetNodeProperties gives, in one walk.
+  void GetPastStates(std::vector<PastState>& states);
   // The id of the node's parent: the "src" of the first connection whose
   // "trg" is the node, when that names an existing node; "0" otherwise.
   VelPDMDHString GetNodeParentID(const VelPDMDHString& nodeId);

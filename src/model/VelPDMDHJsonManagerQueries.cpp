@@ -15,6 +15,9 @@
 #include "VelPDMDHMapLookups.h"
 #include "VelPDMDHRecordIndex.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using vel_pdmdh::CountOf;
@@ -111,6 +114,26 @@ HRESULT VelPDMDHJsonManager::GetNodeProperties(const VelPDMDHString& nodeId, Vel
   ToRawForm(repId);
   ToRawForm(repTime);
   return S_OK;
+}
+
+void VelPDMDHJsonManager::GetPastStates(std::vector<PastState>& states) {
+  states.clear();
+  const unsigned int count = GetNumNodes();
+  if (count == 0) return;
+  // The lookups find by number what IsLeafNodeID and GetNodeProperties find
+  // by the number's decimal text.
+  const MapLookups& lookups = Lookups();
+  for (unsigned int number = 1; number <= count; ++number) {
+    if (lookups.IsLeaf(number)) continue;
+    const VelPDMDHDatum* properties = lookups.properties.Find(number);
+    if (!properties) continue;
+    PastState state{properties->GetMemberValue("productid"), properties->GetMemberValue("repid"),
+                    properties->GetMemberValue("reptime")};
+    ToRawForm(state.productId);
+    ToRawForm(state.repId);
+    ToRawForm(state.repTime);
+    states.push_back(std::move(state));
+  }
 }
 
 VelPDMDHDatum* VelPDMDHJsonManager::GetNodeParent(VelPDMDHDatum* node) {

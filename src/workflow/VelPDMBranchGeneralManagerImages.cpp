@@ -267,16 +267,13 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
 
   kept.map = nullptr;
   kept.states.clear();
-  const unsigned int count = map.GetNumNodes();
-  for (unsigned int number = 1; number <= count; ++number) {
-    const VelPDMDHString nodeId(number);
-    if (map.IsLeafNodeID(nodeId)) continue;
-    VelPDMDHString nodeProductId, nodeRepId, nodeRepTime, vault;
-    if (FAILED(map.GetNodeProperties(nodeId, nodeProductId, nodeRepId, nodeRepTime, vault))) continue;
-    PastState state{HostBytes(nodeRepTime), std::string(), false, 0};
-    state.image = PictureName(HostBytes(nodeRepId), state.repTime);
+  std::vector<VelPDMDHJsonManager::PastState> past;
+  map.GetPastStates(past);
+  for (const VelPDMDHJsonManager::PastState& node : past) {
+    PastState state{HostBytes(node.repTime), std::string(), false, 0};
+    state.image = PictureName(HostBytes(node.repId), state.repTime);
     state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
-    kept.states[HostBytes(nodeProductId)].push_back(std::move(state));
+    kept.states[HostBytes(node.productId)].push_back(std::move(state));
   }
   kept.map = &map;
   kept.changeCount = changeCount;

@@ -225,4 +225,43 @@ TEST_F(VelPDMDHJsonManagerQueries, WalksAgreeWithIsLeafOnAConnectionWithTwoSourc
   EXPECT_EQ(map.GetNodeIDAsInt("", ""), 3u);
 }
 
+TEST_F(VelPDMDHJsonManagerQueries, PastStatesAreWhatAskingEveryNodeNumberGives) {
+  const std::string escaped = PropertiesRecord("1", "p\\\"q", "r\\\\1", "t1", "iteration", "");
+  const std::vector<std::string> maps = {
+      // Two past states and a leaf; an escaped identifier comes out raw.
+      "{\"nodes\":[{\"id\":\"1\"},{\"id\":\"2\"},{\"id\":\"3\"}],"
+      "\"connections\":[{\"id\":\"1\",\"src\":\"1\",\"trg\":\"2\"},{\"id\":\"2\",\"src\":\"2\","
+      "\"trg\":\"3\"}],\"nodeproperties\":[" + escaped + "," + PropertiesRecord("2", "p", "r", "t2", "", "") +
+          "," + PropertiesRecord("3", "p", "r", "t3", "", "") + "]}",
+      // A past state without properties, a record found twice (the first
+      // counts), one whose id is no number.
+      "{\"nodes\":[{\"id\":\"1\"},{\"id\":\"2\"},{\"id\":\"3\"}],"
+      "\"connections\":[{\"id\":\"1\",\"src\":\"1\",\"trg\":\"3\"},{\"id\":\"2\",\"src\":\"2\","
+      "\"trg\":\"3\"}],\"nodeproperties\":[" + PropertiesRecord("2", "a", "b", "c", "", "") + "," +
+          PropertiesRecord("2", "x", "y", "z", "", "") + "," + PropertiesRecord("x", "n", "n", "n", "", "") + "]}",
+      // Without connections no node is a leaf.
+      "{\"nodes\":[{\"id\":\"1\"},{\"id\":\"2\"}],\"nodeproperties\":[" +
+          PropertiesRecord("2", "p", "r", "t", "", "") + "]}",
+  };
+  for (const std::string& text : maps) {
+    SCOPED_TRACE(text);
+    Load(text);
+    std::vector<std::string> asked;
+    for (unsigned int number = 1; number <= map.GetNumNodes(); ++number) {
+      const VelPDMDHString id(number);
+      VelPDMDHString productId, repId, repTime, vault;
+      if (map.IsLeafNodeID(id) || FAILED(map.GetNodeProperties(id, productId, repId, repTime, vault))) continue;
+      asked.push_back(Text(productId) + "|" + Text(repId) + "|" + Text(repTime));
+    }
+    std::vector<VelPDMDHJsonManager::PastState> states;
+    map.GetPastStates(states);
+    std::vector<std::string> walked;
+    for (const auto& state : states) {
+      walked.push_back(Text(state.productId) + "|" + Text(state.repId) + "|" + Text(state.repTime));
+    }
+    EXPECT_EQ(walked, asked);
+    EXPECT_FALSE(walked.empty());
+  }
+}
+
 }  // namespace
