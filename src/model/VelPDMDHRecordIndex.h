@@ -109,12 +109,15 @@ class RecordIndex {
 class StoredForm {
  public:
   explicit StoredForm(const VelPDMDHString& given) : view_(View(given)) {
-    // The bytes that MakeSafe escapes. The image pass asks this of every
-    // product's identifiers, so a byte costs one look-up.
+    // The bytes that MakeSafe escapes: backslash, quote and every control
+    // byte. The image pass asks this of every product's identifiers, so a
+    // byte costs one look-up.
     static const struct Escaped {
       bool byte[256] = {};
       Escaped() {
-        for (const unsigned char c : {'\\', '"', '\b', '\t', '\n', '\f', '\r'}) byte[c] = true;
+        for (unsigned int c = 0; c < 0x20; ++c) byte[c] = true;
+        byte[static_cast<unsigned char>('\\')] = true;
+        byte[static_cast<unsigned char>('"')] = true;
       }
     } escaped;
     for (const char c : view_) {

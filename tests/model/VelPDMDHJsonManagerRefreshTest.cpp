@@ -239,6 +239,26 @@ TEST_F(VelPDMDHJsonManagerRefresh, IdentifiersHoldingQuotesAndBackslashesAreFoun
   EXPECT_EQ(reloaded.GetNodeIDAsInt(Bytes(productId), Bytes(repId)), 2u);
 }
 
+TEST_F(VelPDMDHJsonManagerRefresh, IdentifiersHoldingOtherControlBytesAreFoundToo) {
+  // Guards against a look-up that escaped fewer bytes than the map stores
+  // escaped: a control byte other than the named ones is stored as \u00XX.
+  const std::string productId = std::string("DmProduct@@prd\x01x@@A");
+  const std::string repId = std::string("DmShape@@rep\x1f@@A");
+  args.productId = "DmProduct@@prd\\u0001x@@A";
+  args.repId = "DmShape@@rep\\u001f@@A";
+  Load(CompactInitialMapText(args));
+  AddDesignPoint();
+
+  EXPECT_EQ(map.GetNodeIDAsInt(Bytes(productId), Bytes(repId)), 2u);
+  VelPDMDHString nodeId, product, rep, time, vault;
+  map.GetProduct(1, nodeId, product, rep, time, vault);
+  EXPECT_EQ(Text(product) + "|" + Text(rep), productId + "|" + repId);
+  EXPECT_EQ(map.SetStatusFlag(product, rep, "deleted", ""), S_OK);
+  EXPECT_NE(MapText(map).find("\"status\":\"deleted\""), std::string::npos);
+  map.RefreshProductInfo(product, rep, "stamp-3", "new.png", "");
+  EXPECT_NE(MapText(map).find("\"reptime\":\"stamp-3\""), std::string::npos);
+}
+
 TEST_F(VelPDMDHJsonManagerRefresh, RefreshProductInfo) {
   struct Case {
     const char* what;
