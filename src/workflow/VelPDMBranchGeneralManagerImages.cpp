@@ -269,11 +269,19 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   kept.states.clear();
   std::vector<VelPDMDHJsonManager::PastState> past;
   map.GetPastStates(past);
+  // A product's states mostly follow one another: the list of the last
+  // product is used again without a look-up by its id.
+  const VelPDMDHString* lastProduct = nullptr;
+  std::vector<PastState>* list = nullptr;
   for (const VelPDMDHJsonManager::PastState& node : past) {
     PastState state{HostBytes(node.repTime), std::string(), false, 0};
     state.image = PictureName(HostBytes(node.repId), state.repTime);
     state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
-    kept.states[HostBytes(node.productId)].push_back(std::move(state));
+    if (!lastProduct || !(*lastProduct == node.productId)) {
+      list = &kept.states[HostBytes(node.productId)];
+      lastProduct = &node.productId;
+    }
+    list->push_back(std::move(state));
   }
   kept.map = &map;
   kept.changeCount = changeCount;
