@@ -114,9 +114,20 @@ HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& parentId, const VelPD
   const VelPDMDHString connectionId(GetNumConnections() + 1);
   const VelPDMDHString type(parentWasLeaf ? "iteration" : "branch");
 
-  Append(GetNodesDatum(), MakeNode(nodeId, name, imageUrl, description, author, createdDate));
-  Append(GetNodePropertiesDatum(), MakeNodeProperties(nodeId, productId, repId, repTime, saveTimeStamp));
-  Append(GetConnectionsDatum(), MakeConnection(connectionId, parentId, nodeId, type));
+  // Lookups made before take the three new records in rather than being
+  // made afresh from the whole map; a section that is missing discards its
+  // record, and then they are made afresh.
+  const bool grow = CurrentLookups() && GetNodesDatum() && GetNodePropertiesDatum() && GetConnectionsDatum();
+  VelPDMDHDatum* const node = MakeNode(nodeId, name, imageUrl, description, author, createdDate);
+  VelPDMDHDatum* const properties = MakeNodeProperties(nodeId, productId, repId, repTime, saveTimeStamp);
+  VelPDMDHDatum* const connection = MakeConnection(connectionId, parentId, nodeId, type);
+  Append(GetNodesDatum(), node);
+  Append(GetNodePropertiesDatum(), properties);
+  Append(GetConnectionsDatum(), connection);
+  if (grow) {
+    lookups_->Appended(node, properties, connection);
+    lookupsChangeCount_ = VelPDMDHDatum::ChangeCount();
+  }
 
   UpdateVault();
   return S_OK;

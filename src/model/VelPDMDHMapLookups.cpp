@@ -10,6 +10,19 @@ MapLookups::MapLookups(const VelPDMDHDatum* nodes, const VelPDMDHDatum* connecti
       count(CountOf(nodes)),
       connectionsExist(connections != nullptr) {}
 
+void MapLookups::Appended(VelPDMDHDatum* node, VelPDMDHDatum* nodeProperties, VelPDMDHDatum* connection) {
+  nodes.Append(node);
+  properties.Append(nodeProperties);
+  sources.Append(connection);
+  ++count;
+  // The leaves and the products' nodes are worked out again on first use.
+  productLookupsMade_ = false;
+  leaves_.clear();
+  nodesOf_.clear();
+  firstLeafOfProduct_.clear();
+  firstLeafOfRep_.clear();
+}
+
 void MapLookups::MakeProductLookups() const {
   if (productLookupsMade_) return;
   productLookupsMade_ = true;

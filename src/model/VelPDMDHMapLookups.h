@@ -25,14 +25,20 @@ class MapLookups {
   MapLookups(const VelPDMDHDatum* nodes, const VelPDMDHDatum* connections, const VelPDMDHDatum* properties);
 
   // Node records (by "id"), node-properties records (by "id") and
-  // connections (by "src").
-  const RecordIndex nodes;
-  const RecordIndex properties;
-  const RecordIndex sources;
+  // connections (by "src"). Read-only but for Appended.
+  RecordIndex nodes;
+  RecordIndex properties;
+  RecordIndex sources;
   // The number of node records: node numbers run 1..count.
-  const unsigned int count;
+  unsigned int count;
   // Whether the map has "connections": without it no node is a leaf.
   const bool connectionsExist;
+
+  // Takes in a node record, its node-properties record and a connection,
+  // each just appended to the end of its section (which all three exist):
+  // the lookups then answer as ones made afresh from the grown map, without
+  // a walk over it.
+  void Appended(VelPDMDHDatum* node, VelPDMDHDatum* nodeProperties, VelPDMDHDatum* connection);
 
   bool IsLeaf(unsigned int number) const { return connectionsExist && !sources.Find(number); }
   // The node numbers of the leaves, ascending.

@@ -37,23 +37,26 @@ inline std::string_view MemberView(const VelPDMDHDatum* record, const char* key)
 // other values go through a hash.
 class RecordIndex {
  public:
-  RecordIndex(const VelPDMDHDatum* section, const char* key) : byNumber_(CountOf(section) + 2, nullptr) {
-    const std::string_view memberKey(key);
-    for (unsigned int i = 0; i < CountOf(section); ++i) {
-      VelPDMDHDatum* record = section->GetChild(i);
-      bool seen = false;
-      for (unsigned int j = 0; j < record->GetNumChildren(); ++j) {
-        const VelPDMDHDatum* member = record->GetChild(j);
-        if (member->KeyView() != memberKey) continue;
-        if (seen) keyTwice_ = true;
-        seen = true;
-        const std::string_view value = member->ValueView();
-        const unsigned int number = Number(value);
-        if (number < byNumber_.size()) {
-          if (!byNumber_[number]) byNumber_[number] = record;
-        } else {
-          others_.emplace(std::string(value), record);
-        }
+  RecordIndex(const VelPDMDHDatum* section, const char* key) : key_(key), byNumber_(CountOf(section) + 2, nullptr) {
+    for (unsigned int i = 0; i < CountOf(section); ++i) Append(section->GetChild(i));
+  }
+
+  // Takes in a record that comes after every record taken in so far (one
+  // appended to the end of the section): it is found by the values that no
+  // earlier record carries, as the scan would find it.
+  void Append(VelPDMDHDatum* record) {
+    bool seen = false;
+    for (unsigned int j = 0; j < record->GetNumChildren(); ++j) {
+      const VelPDMDHDatum* member = record->GetChild(j);
+      if (member->KeyView() != key_) continue;
+      if (seen) keyTwice_ = true;
+      seen = true;
+      const std::string_view value = member->ValueView();
+      const unsigned int number = Number(value);
+      if (number < byNumber_.size()) {
+        if (!byNumber_[number]) byNumber_[number] = record;
+      } else {
+        others_.emplace(std::string(value), record);
       }
     }
   }
@@ -94,6 +97,7 @@ class RecordIndex {
     return found == others_.end() ? nullptr : found->second;
   }
 
+  std::string_view key_;  // the member key: a text that lives as long as the program
   std::vector<VelPDMDHDatum*> byNumber_;
   std::unordered_map<std::string, VelPDMDHDatum*> others_;
   bool keyTwice_ = false;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,41 @@ TEST_F(VelPDMDHJsonManagerGrowth, DesignPointFailsOnANonLeafOrAMapWithoutConnect
   VelPDMDHJsonManager empty;
   EXPECT_EQ(empty.AddDesignPoint("1", "n", "d", "a", "c", "t", "s"), E_FAIL);
   EXPECT_EQ(MapText(empty), "<no map>");
+}
+
+TEST_F(VelPDMDHJsonManagerGrowth, QueriesAfterGrowthAnswerAsOnTheMapLoadedAfresh) {
+  // Lookups made before a growth step take its records in: every answer
+  // must be the one a manager that loads the grown map gives.
+  const auto answers = [](VelPDMDHJsonManager& m) {
+    std::string all = std::to_string(m.GetNumNodes()) + "/" + std::to_string(m.GetNumProducts()) + ":";
+    for (unsigned int number = 0; number <= m.GetNumNodes() + 1; ++number) {
+      const VelPDMDHString id(number);
+      VelPDMDHString productId, repId, repTime, vault;
+      const HRESULT hr = m.GetNodeProperties(id, productId, repId, repTime, vault);
+      all += std::to_string(number) + (m.IsLeafNodeID(id) ? "L" : "N") + std::to_string(hr) + Text(productId) +
+             Text(repId) + Text(repTime) + Text(vault) + Text(m.GetNodeParentID(id)) + ";";
+    }
+    for (unsigned int p = 1; p <= m.GetNumProducts(); ++p) {
+      VelPDMDHString nodeId, productId, repId, repTime, vault;
+      m.GetProduct(p, nodeId, productId, repId, repTime, vault);
+      all += Text(nodeId) + "=" + Text(m.GetNodeID(productId, repId)) + ",";
+    }
+    all += std::to_string(m.GetNodeIDAsInt("prod-b", "rep-b"));
+    return all;
+  };
+  const std::vector<std::function<HRESULT()>> steps = {
+      [&] { return DesignPoint("1", "", "stamp-3"); }, [&] { return Branch("1"); },
+      [&] { return DesignPoint("3", "rt-c", "rt-d"); }, [&] { return Branch("2"); },
+      [&] { return Branch("4"); },
+  };
+  for (const auto& step : steps) {
+    answers(map);  // makes the lookups
+    ASSERT_TRUE(SUCCEEDED(step()));
+    const std::string grown = answers(map);
+    VelPDMDHJsonManager fresh;
+    fresh.SetToString(Bytes(MapText(map)), VelPDMDHString(), VelPDMDHString());
+    EXPECT_EQ(grown, answers(fresh));
+  }
 }
 
 TEST_F(VelPDMDHJsonManagerGrowth, BranchBelowANonLeafHangsUnderIt) {
