@@ -320,6 +320,9 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   VelPDMDHDatum* MakeConnection(const VelPDMDHString& id, const VelPDMDHString& sourceId,
                                 const VelPDMDHString& targetId, const VelPDMDHString& type);
   void UpdateVault();
+  // Classifies only the node numbers given, on a map classified but for
+  // them (see AddNode).
+  void ClassifyNumbers(const std::vector<unsigned int>& numbers);
 
   // ---- People and comments ------------------------------------------------
   // The first person with this login, or a new person record (id = number of

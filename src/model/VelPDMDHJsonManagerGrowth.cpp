@@ -118,6 +118,7 @@ HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& parentId, const VelPD
   // made afresh from the whole map; a section that is missing discards its
   // record, and then they are made afresh.
   const bool grow = CurrentLookups() && GetNodesDatum() && GetNodePropertiesDatum() && GetConnectionsDatum();
+  const bool wasClassified = grow && IsClassified();
   VelPDMDHDatum* const node = MakeNode(nodeId, name, imageUrl, description, author, createdDate);
   VelPDMDHDatum* const properties = MakeNodeProperties(nodeId, productId, repId, repTime, saveTimeStamp);
   VelPDMDHDatum* const connection = MakeConnection(connectionId, parentId, nodeId, type);
@@ -129,6 +130,17 @@ HRESULT VelPDMDHJsonManager::AddNode(const VelPDMDHString& parentId, const VelPD
     lookupsChangeCount_ = VelPDMDHDatum::ChangeCount();
   }
 
+  // On a map classified before, the step changes the classes of two numbers
+  // at most: the new node's and its parent's, which stops being a leaf. That
+  // holds while no node-properties record carries two ids (one record is
+  // then found by one number only).
+  if (wasClassified && !lookups_->properties.SomeRecordHasTheKeyTwice()) {
+    std::vector<unsigned int> numbers{GetNumNodes()};
+    const unsigned int parent = RecordIndex::Number(vel_pdmdh::View(parentId));
+    if (parent >= 1 && parent < GetNumNodes()) numbers.push_back(parent);
+    ClassifyNumbers(numbers);
+    return S_OK;
+  }
   UpdateVault();
   return S_OK;
 }
@@ -210,6 +222,24 @@ VelPDMDHDatum* VelPDMDHJsonManager::MakeConnection(const VelPDMDHString& id, con
   connection->AddChild("trg", targetId);
   connection->AddChild("type", type);
   return connection;
+}
+
+void VelPDMDHJsonManager::ClassifyNumbers(const std::vector<unsigned int>& numbers) {
+  // What the loop of UpdateVault writes for these numbers, when no record is
+  // found by two of them.
+  const vel_pdmdh::MapLookups& lookups = Lookups();
+  for (const unsigned int k : numbers) {
+    const bool leaf = lookups.connectionsExist && !lookups.sources.Find(k);
+    if (VelPDMDHDatum* node = lookups.nodes.Find(k)) {
+      SetMemberIfChanged(node, "type", leaf ? "leaf" : "nonleaf");
+      SetMemberIfChanged(node, "rmbmenu", leaf ? "1" : "2");
+    }
+    if (VelPDMDHDatum* record = lookups.properties.Find(k)) {
+      SetMemberIfChanged(record, "vault", leaf ? "normal" : "iteration");
+    }
+  }
+  classifiedRoot_ = root_.get();
+  classifiedChangeCount_ = VelPDMDHDatum::ChangeCount();
 }
 
 void VelPDMDHJsonManager::UpdateVault() {

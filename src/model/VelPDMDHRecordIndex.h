@@ -76,9 +76,6 @@ class RecordIndex {
     return others_.empty() ? nullptr : FindOther(std::to_string(number));
   }
 
- private:
-  static constexpr unsigned int kNotANumber = 0xFFFFFFFFu;
-
   // The number a decimal text without sign or leading zeros stands for, or
   // kNotANumber for any other text (and for numbers of more than nine digits).
   static unsigned int Number(std::string_view text) {
@@ -90,7 +87,9 @@ class RecordIndex {
     }
     return number;
   }
+  static constexpr unsigned int kNotANumber = 0xFFFFFFFFu;
 
+ private:
   VelPDMDHDatum* FindOther(std::string_view text) const {
     if (others_.empty()) return nullptr;
     const auto found = others_.find(std::string(text));

@@ -240,10 +240,13 @@ class ScratchPictures {
 // of texts of a stored map: one that is not a plain file name would put the
 // picture outside the folder, and a NUL would cut it short.
 struct PastState {
-  std::string repTime;
   std::string image;
+  // Where the stamp's bytes lie in image (repId "_" repTime ".png").
+  std::size_t repTimeAt;
+  std::size_t repTimeSize;
   bool drawable;
   unsigned long long seenAt;  // see ScratchPictures::Has
+  std::string RepTime() const { return image.substr(repTimeAt, repTimeSize); }
 };
 // The past states of each product (by the bytes of its host id), in node
 // order.
@@ -274,8 +277,24 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   const VelPDMDHString* lastProduct = nullptr;
   std::vector<PastState>* list = nullptr;
   for (const VelPDMDHJsonManager::PastState& node : past) {
-    PastState state{HostBytes(node.repTime), std::string(), false, 0};
-    state.image = PictureName(HostBytes(node.repId), state.repTime);
+    // An identifier and a stamp are ASCII as a rule: their bytes are those
+    // of their host texts, and the name is made without either.
+    PastState state{std::string(), 0, 0, false, 0};
+    const VelPDMDHString& repId = node.repId;
+    const VelPDMDHString& repTime = node.repTime;
+    if (IsAscii(repId.ToCharString(), repId.Size()) && IsAscii(repTime.ToCharString(), repTime.Size())) {
+      state.image.reserve(repId.Size() + repTime.Size() + 5);
+      state.image.append(repId.ToCharString(), repId.Size()).append(1, '_');
+      state.image.append(repTime.ToCharString(), repTime.Size()).append(".png");
+      state.repTimeAt = repId.Size() + 1;
+      state.repTimeSize = repTime.Size();
+    } else {
+      const std::string idBytes = HostBytes(repId);
+      const std::string timeBytes = HostBytes(repTime);
+      state.image = PictureName(idBytes, timeBytes);
+      state.repTimeAt = idBytes.size() + 1;
+      state.repTimeSize = timeBytes.size();
+    }
     state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
     if (!lastProduct || !(*lastProduct == node.productId)) {
       list = &kept.states[HostBytes(node.productId)];
@@ -317,7 +336,7 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
 
     hr = E_FAIL;
     if (services) {
-      const VelUnicodeString repTime = HostText(state.repTime);
+      const VelUnicodeString repTime = HostText(state.RepTime());
       VelPixelImage* previewPointer = nullptr;
       hr = services->GetIterationPreview(repTime, kIterationPreviewWidth, kIterationPreviewHeight, previewPointer);
       const VelPixelImage_var preview = VelPixelImage_var::Adopt(previewPointer);
