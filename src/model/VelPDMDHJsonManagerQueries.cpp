@@ -123,6 +123,7 @@ void VelPDMDHJsonManager::GetPastStates(std::vector<PastState>& states) {
   // The lookups find by number what IsLeafNodeID and GetNodeProperties find
   // by the number's decimal text.
   const MapLookups& lookups = Lookups();
+  states.reserve(count);
   for (unsigned int number = 1; number <= count; ++number) {
     if (lookups.IsLeaf(number)) continue;
     const VelPDMDHDatum* properties = lookups.properties.Find(number);

@@ -23,10 +23,10 @@ HRESULT VelPLMObject::ReadAttribute(const std::string& name, std::string& value)
   const bool modified =
       name == VelCkePLMDefinitions::Attribute_modified || name == VelCkePLMDefinitions::Attribute_C_modified;
   if (stamp || created || modified) {
-    VelPLMObjectInfo info;
-    if (FAILED(VelPLMSession::Get().GetObjectInfo(id_, info))) return E_FAIL;
-    value = stamp ? info.stamp : created ? info.created : info.modified;
-    return S_OK;
+    const HRESULT hr = VelPLMSession::Get().ReadObjectInfo(id_, [&](const VelPLMObjectInfo& info) {
+      value = stamp ? info.stamp : created ? info.created : info.modified;
+    });
+    return FAILED(hr) ? E_FAIL : S_OK;
   }
   const HRESULT kind = ReadKindAttribute(name, value);
   if (kind != S_FALSE) return kind;

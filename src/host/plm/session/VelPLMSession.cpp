@@ -185,18 +185,27 @@ VelPLMSession::Kept* VelPLMSession::KeptOf(const std::string& id) {
 }
 
 HRESULT VelPLMSession::GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) {
+  return ReadObjectInfo(id, [&info](const VelPLMObjectInfo& found) { info = found; });
+}
+
+HRESULT VelPLMSession::ReadObjectInfo(const std::string& id, const std::function<void(const VelPLMObjectInfo&)>& read) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
   Kept* kept = KeptOf(id);
   if (kept && kept->hasInfo) {
-    info = kept->info;
+    read(kept->info);
     return S_OK;
   }
+  VelPLMObjectInfo info;
   const HRESULT hr = store->GetObjectInfo(id, info);
+  if (FAILED(hr)) return hr;
   // Failures are not kept: the caller reads the store's message with them.
-  if (kept && SUCCEEDED(hr)) {
+  if (kept) {
     kept->hasInfo = true;
-    kept->info = info;
+    kept->info = std::move(info);
+    read(kept->info);
+  } else {
+    read(info);
   }
   return hr;
 }

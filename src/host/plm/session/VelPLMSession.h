@@ -16,6 +16,7 @@
 #include "VelIPLMComponent.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -69,6 +70,9 @@ class DESIGNMAP_HOST_API VelPLMSession {
   // the store gives them (E_FAIL without a database), kept inside a read
   // scope.
   HRESULT GetObjectInfo(const std::string& id, VelPLMObjectInfo& info);
+  // The same, the info handed to read (and only while read runs) instead
+  // of copied: for a caller that wants one field of it.
+  HRESULT ReadObjectInfo(const std::string& id, const std::function<void(const VelPLMObjectInfo&)>& read);
   HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value);
   HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag);
   HRESULT ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances);
