@@ -112,23 +112,9 @@ class RecordIndex {
 class StoredForm {
  public:
   explicit StoredForm(const VelPDMDHString& given) : view_(View(given)) {
-    // The bytes that MakeSafe escapes: backslash, quote and every control
-    // byte. The image pass asks this of every product's identifiers, so a
-    // byte costs one look-up.
-    static const struct Escaped {
-      bool byte[256] = {};
-      Escaped() {
-        for (unsigned int c = 0; c < 0x20; ++c) byte[c] = true;
-        byte[static_cast<unsigned char>('\\')] = true;
-        byte[static_cast<unsigned char>('"')] = true;
-      }
-    } escaped;
-    for (const char c : view_) {
-      if (escaped.byte[static_cast<unsigned char>(c)]) {
-        escaped_.emplace(VelPDMDHString::MakeSafe(given));
-        view_ = View(*escaped_);
-        break;
-      }
+    if (!VelPDMDHString::IsSafe(view_.data(), view_.size())) {
+      escaped_.emplace(VelPDMDHString::MakeSafe(given));
+      view_ = View(*escaped_);
     }
   }
   StoredForm(const StoredForm&) = delete;

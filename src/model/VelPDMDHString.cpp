@@ -189,6 +189,14 @@ VelPDMDHString VelPDMDHString::MakeSafe(const VelPDMDHString& text) {
   return safe;
 }
 
+bool VelPDMDHString::IsSafe(const char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
 void VelPDMDHString::RemoveControlCharacters() {
   // The other control bytes become \u00XX: JSON allows none of them raw in a
   // quoted text, and one stored raw would make the whole map text unreadable.

@@ -32,6 +32,8 @@
 
 #include "VelPDMDesignMapExport.h"
 
+#include <cstddef>
+
 class DESIGNMAP_API VelPDMDHString {
  public:
   // The position that reports absence.
@@ -101,6 +103,9 @@ class DESIGNMAP_API VelPDMDHString {
 
   // A copy of text with RemoveControlCharacters applied.
   static VelPDMDHString MakeSafe(const VelPDMDHString& text);
+  // Whether MakeSafe leaves the size bytes at bytes as they are: none is a
+  // byte below 0x20, a double quote or a backslash.
+  static bool IsSafe(const char* bytes, std::size_t size);
   // Escapes in place: backspace, tab, line feed, form feed, carriage return,
   // double quote and backslash become a backslash followed by b, t, n, f, r,
   // double quote and backslash; every other byte below 0x20 becomes \u00XX

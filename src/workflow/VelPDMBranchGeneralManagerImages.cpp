@@ -38,6 +38,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -85,11 +86,18 @@ bool IsAscii(const char* bytes, std::size_t size) {
   return true;
 }
 
-// The bytes of the host text of a map text, as FromMapText gives them; an
-// identifier or stamp is ASCII and needs no host text for that.
+// The bytes of the host text of a map text, as FromMapText gives them: the
+// map text's own bytes when they are ASCII (an identifier or a stamp is, as
+// a rule), else those of the host text, kept in storage.
+std::string_view HostView(const VelPDMDHString& text, std::string& storage) {
+  if (IsAscii(text.ToCharString(), text.Size())) return std::string_view(text.ToCharString(), text.Size());
+  storage = FromMapText(text).Bytes();
+  return storage;
+}
+
 std::string HostBytes(const VelPDMDHString& text) {
-  if (IsAscii(text.ToCharString(), text.Size())) return std::string(text.ToCharString(), text.Size());
-  return FromMapText(text).Bytes();
+  std::string storage;
+  return std::string(HostView(text, storage));
 }
 
 // The host text of bytes that a host text gave (valid UTF-8).
@@ -101,7 +109,7 @@ VelUnicodeString HostText(std::string bytes) {
 
 // The picture file name of a representation state, from the bytes of the
 // host texts: GetDesignMapImageFileName joins the same bytes.
-std::string PictureName(const std::string& repId, const std::string& repTime) {
+std::string PictureName(std::string_view repId, std::string_view repTime) {
   std::string name;
   name.reserve(repId.size() + repTime.size() + 5);
   name += repId;
@@ -123,14 +131,7 @@ bool IsPlainName(const std::string& name) {
 // is, without making its escaped copy.
 bool IsStoredTitle(const VelPDMDHString& name, const VelUnicodeString& title) {
   const std::string& bytes = title.Bytes();
-  bool plain = true;
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
-      plain = false;
-      break;
-    }
-  }
-  if (!plain) return name == VelPDMDHString::MakeSafe(ToMapText(title));
+  if (!VelPDMDHString::IsSafe(bytes.data(), bytes.size())) return name == VelPDMDHString::MakeSafe(ToMapText(title));
   return name.Size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), name.ToCharString());
 }
 
@@ -277,24 +278,10 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   const VelPDMDHString* lastProduct = nullptr;
   std::vector<PastState>* list = nullptr;
   for (const VelPDMDHJsonManager::PastState& node : past) {
-    // An identifier and a stamp are ASCII as a rule: their bytes are those
-    // of their host texts, and the name is made without either.
-    PastState state{std::string(), 0, 0, false, 0};
-    const VelPDMDHString& repId = node.repId;
-    const VelPDMDHString& repTime = node.repTime;
-    if (IsAscii(repId.ToCharString(), repId.Size()) && IsAscii(repTime.ToCharString(), repTime.Size())) {
-      state.image.reserve(repId.Size() + repTime.Size() + 5);
-      state.image.append(repId.ToCharString(), repId.Size()).append(1, '_');
-      state.image.append(repTime.ToCharString(), repTime.Size()).append(".png");
-      state.repTimeAt = repId.Size() + 1;
-      state.repTimeSize = repTime.Size();
-    } else {
-      const std::string idBytes = HostBytes(repId);
-      const std::string timeBytes = HostBytes(repTime);
-      state.image = PictureName(idBytes, timeBytes);
-      state.repTimeAt = idBytes.size() + 1;
-      state.repTimeSize = timeBytes.size();
-    }
+    std::string idStorage, timeStorage;
+    const std::string_view repId = HostView(node.repId, idStorage);
+    const std::string_view repTime = HostView(node.repTime, timeStorage);
+    PastState state{PictureName(repId, repTime), repId.size() + 1, repTime.size(), false, 0};
     state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
     if (!lastProduct || !(*lastProduct == node.productId)) {
       list = &kept.states[HostBytes(node.productId)];
@@ -357,41 +344,32 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
   return hr;
 }
 
-// What the last pass left of the node statuses: the map it ran on, the
-// map's change count when it ended, and the products (the bytes of their
-// host ids) it marked deleted. Every other product's nodes it left "none";
-// while the count stands still they still are, and the next pass need not
-// set them again.
-struct StatusesLeft {
+// What the last pass left, for the next one:
+//   - the map it ran on and the map's change count when it ended, and the
+//     products (the bytes of their host ids) it marked deleted. Every other
+//     product's nodes it left "none"; while the count stands still they
+//     still are, and the next pass need not set them again;
+//   - when it ended with S_OK and nothing changed (quiet), what else it saw:
+//     the session, the database's changes as of its look, and the scratch
+//     folder, watched, with the count of files gone from it. A pass that
+//     finds the same map untouched, the same session, no change in the
+//     database and no file gone would look up the same products and find
+//     them as before, find every picture there, take over no title or
+//     stamp, set the statuses as they are and end with S_OK and nothing
+//     changed; so it is not made. (Under test, a failure armed at a fault
+//     point always gets a whole pass.)
+struct LastPass {
   const VelPDMDHJsonManager* map = nullptr;
   unsigned long long changeCount = 0;
   std::set<std::pair<std::string, std::string>> deleted;
-};
-StatusesLeft& LastStatuses() {
-  static StatusesLeft* const left = new StatusesLeft();
-  return *left;
-}
-
-// What a pass that ended with S_OK and nothing changed saw, so that the
-// next one can tell that it would see the same: the same map untouched
-// since (no datum of the process changed), the same session, the database
-// unchanged since the pass's look at its changes, the scratch folder the
-// same one, watched, and no file gone from it. Such a pass would look up
-// the same products and find them as before, find every picture there,
-// take over no title or stamp, set the statuses as they are and end with
-// S_OK and nothing changed; so it is not made. (Under test, a failure
-// armed at a fault point always gets a whole pass.)
-struct QuietPass {
-  bool valid = false;
-  const VelPDMDHJsonManager* map = nullptr;
-  unsigned long long changeCount = 0;
+  bool quiet = false;
   std::uint64_t sessionGeneration = 0;
   std::uint64_t storeMark = 0;
   std::string folder;
   unsigned long long removals = 0;
 };
-QuietPass& LastQuietPass() {
-  static QuietPass* const pass = new QuietPass();
+LastPass& TheLastPass() {
+  static LastPass* const pass = new LastPass();
   return *pass;
 }
 
@@ -407,28 +385,27 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   // what they read until it ends (or something is written).
   const VelPLMSession::ReadScope readScope;
 
+  LastPass& last = TheLastPass();
+  const bool mapUntouched = last.map == JsonManager && last.changeCount == VelPDMDHDatum::ChangeCount();
+
   // A pass that would find what the last one found is not made.
-  QuietPass& quiet = LastQuietPass();
-  std::uint64_t storeMark = quiet.storeMark;
+  std::uint64_t storeMark = last.storeMark;
   const bool databaseUnchanged = VelPLMSession::Get().DatabaseUnchangedSince(storeMark);
   const VelUnicodeString folder = VelPDMDHUtils::GetDesignMapFilePath();
   const bool watched = WatchedScratchFolder().Update(folder) == S_OK;
-  const bool same = quiet.valid && databaseUnchanged && watched && quiet.map == JsonManager &&
-                    quiet.changeCount == VelPDMDHDatum::ChangeCount() &&
-                    quiet.sessionGeneration == VelPLMSession::Get().Generation() && quiet.folder == folder.Bytes() &&
-                    quiet.removals == WatchedScratchFolder().RemovalCount();
-  quiet.storeMark = storeMark;
+  const bool same = last.quiet && mapUntouched && databaseUnchanged && watched &&
+                    last.sessionGeneration == VelPLMSession::Get().Generation() && last.folder == folder.Bytes() &&
+                    last.removals == WatchedScratchFolder().RemovalCount();
+  last.storeMark = storeMark;
   if (same) return S_OK;
-  quiet.valid = false;
 
   int count = 0;
   GetNumProducts(count);
 
-  StatusesLeft& left = LastStatuses();
-  const bool statusesLeft = left.map == JsonManager && left.changeCount == VelPDMDHDatum::ChangeCount();
   std::set<std::pair<std::string, std::string>> deletedBefore, deleted;
-  deletedBefore.swap(left.deleted);
-  left.map = nullptr;
+  deletedBefore.swap(last.deleted);
+  last.map = nullptr;
+  last.quiet = false;
 
   VelListValVelIPLMComponent_var openedProducts, openedReps;
   VelListValVelUnicodeString closedIds, closedRepIds;
@@ -440,7 +417,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
 
     // Statuses are decided afresh on every pass: a product that a failed
     // look-up marked deleted before is "none" again once it is found.
-    if (!statusesLeft || deletedBefore.count({productId.Bytes(), repId.Bytes()}) != 0) {
+    if (!mapUntouched || deletedBefore.count({productId.Bytes(), repId.Bytes()}) != 0) {
       JsonManager->SetStatusFlag(ToMapText(productId), ToMapText(repId), kStatusNone, VelPDMDHString());
     }
 
@@ -485,17 +462,14 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
       changed = openedChanged || closedChanged;
     }
   }
-  left.map = JsonManager;
-  left.changeCount = VelPDMDHDatum::ChangeCount();
-  left.deleted.swap(deleted);
-
+  last.map = JsonManager;
+  last.changeCount = VelPDMDHDatum::ChangeCount();
+  last.deleted.swap(deleted);
   if (hr == S_OK && !changed && storeMark != 0 && watched) {
-    quiet.valid = true;
-    quiet.map = JsonManager;
-    quiet.changeCount = VelPDMDHDatum::ChangeCount();
-    quiet.sessionGeneration = VelPLMSession::Get().Generation();
-    quiet.folder = folder.Bytes();
-    quiet.removals = WatchedScratchFolder().RemovalCount();
+    last.quiet = true;
+    last.sessionGeneration = VelPLMSession::Get().Generation();
+    last.folder = folder.Bytes();
+    last.removals = WatchedScratchFolder().RemovalCount();
   }
   return hr;
 }
