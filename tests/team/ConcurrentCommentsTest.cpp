@@ -5,9 +5,6 @@
 #include "WorkerReport.h"
 
 #include "VelHRESULT.h"
-#include "VelIPLMComponent.h"
-#include "VelPDMDHJsonManager.h"
-#include "VelPDMDHUtils.h"
 #include "VelPLMFixture.h"
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
@@ -25,10 +22,6 @@ namespace {
 // Enough rounds that the two users meet on the map many times, few enough
 // to end in seconds under the sanitizers.
 constexpr int kRounds = 150;
-
-VelPDMDHString MapBytes(const std::string& text) {
-  return VelPDMDHString(text.data(), static_cast<unsigned int>(text.size()));
-}
 
 // The texts of the comments of a compact map text, in order. Comment
 // records are the only records whose "text" follows a "node" member.
@@ -58,21 +51,8 @@ class ConcurrentCommentsTest : public TeamDatabaseTest {
     ASSERT_EQ(fixture.AddPerson("anna", "Anna A."), S_OK);
     ASSERT_EQ(fixture.AddPerson("bert", "Bert B."), S_OK);
 
-    // The product's map document holds its initial map, made from its
-    // identity as the panel reads it.
-    VelIPLMComponent_var component;
-    ASSERT_EQ(VelPLMSession::Get().Bind(hinge, component), S_OK);
-    VelUnicodeString id, stamp, title, repId, repTime, shapeTitle;
-    ASSERT_EQ(VelPDMDHUtils::GetDesignMapIDParams(component, id, stamp, title), S_OK);
-    ASSERT_EQ(VelPDMDHUtils::GetDesignMapProductRepRefIDParams(component, repId, repTime, shapeTitle), S_OK);
-    VelPDMDHJsonManager map;
-    map.SetToInitialString(MapBytes(title.ToUTF8()), MapBytes(repId.ToUTF8() + "_" + repTime.ToUTF8() + ".png"),
-                           MapBytes(title.ToUTF8()), MapBytes(id.ToUTF8()), MapBytes(repId.ToUTF8()),
-                           MapBytes(repTime.ToUTF8()), "");
-    ASSERT_EQ(fixture.CreateDocument("map of hinge", "ConceptMap_hinge.txt", map.ToCharacterString(), hinge,
-                                     hingeMap),
-              S_OK)
-        << fixture.LastError();
+    // The product's map document holds its initial map.
+    AttachInitialMap(hinge, "hinge", hingeMap);
   }
 
   VelPLMStore& Store() const { return *VelPLMSession::Get().Store(); }

@@ -6,9 +6,7 @@
 #include "TeamDatabase.h"
 #include "WorkerReport.h"
 
-#include "VelIPLMComponent.h"
 #include "VelPDMDHJsonManager.h"
-#include "VelPDMDHUtils.h"
 #include "VelPLMFixture.h"
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
@@ -47,20 +45,8 @@ class ConcurrentDesignPointsTest : public TeamDatabaseTest {
     ASSERT_EQ(fixture.AddPerson("anna", "Anna A."), S_OK);
     ASSERT_EQ(fixture.AddPerson("bert", "Bert B."), S_OK);
 
-    // The product's map document holds its initial map, made from its
-    // identity as the panel reads it.
-    VelIPLMComponent_var component;
-    ASSERT_EQ(VelPLMSession::Get().Bind(pump, component), S_OK);
-    VelUnicodeString id, stamp, title, repId, repTime, shapeTitle;
-    ASSERT_EQ(VelPDMDHUtils::GetDesignMapIDParams(component, id, stamp, title), S_OK);
-    ASSERT_EQ(VelPDMDHUtils::GetDesignMapProductRepRefIDParams(component, repId, repTime, shapeTitle), S_OK);
-    VelPDMDHJsonManager map;
-    map.SetToInitialString(MapBytes(title.ToUTF8()), MapBytes(repId.ToUTF8() + "_" + repTime.ToUTF8() + ".png"),
-                           MapBytes(title.ToUTF8()), MapBytes(id.ToUTF8()), MapBytes(repId.ToUTF8()),
-                           MapBytes(repTime.ToUTF8()), "");
-    ASSERT_EQ(fixture.CreateDocument("map of pump", "ConceptMap_pump.txt", map.ToCharacterString(), pump, pumpMap),
-              S_OK)
-        << fixture.LastError();
+    // The product's map document holds its initial map.
+    AttachInitialMap(pump, "pump", pumpMap);
   }
 
   VelPLMStore& Store() const { return *VelPLMSession::Get().Store(); }

@@ -2,6 +2,9 @@
 
 #include "TeamMapTexts.h"
 
+#include "VelIPLMComponent.h"
+#include "VelPDMDHJsonManager.h"
+#include "VelPDMDHUtils.h"
 #include "VelPLMFaults.h"
 #include "VelPLMFixture.h"
 #include "VelPLMSession.h"
@@ -117,4 +120,25 @@ std::vector<std::string> TeamDatabaseTest::ScratchFiles() const {
   }
   std::sort(files.begin(), files.end());
   return files;
+}
+
+void TeamDatabaseTest::AttachInitialMap(const std::string& product, const std::string& name,
+                                        std::string& document) const {
+  VelIPLMComponent_var component;
+  ASSERT_EQ(VelPLMSession::Get().Bind(product, component), S_OK);
+  VelUnicodeString id, stamp, title, repId, repTime, shapeTitle;
+  ASSERT_EQ(VelPDMDHUtils::GetDesignMapIDParams(component, id, stamp, title), S_OK);
+  ASSERT_EQ(VelPDMDHUtils::GetDesignMapProductRepRefIDParams(component, repId, repTime, shapeTitle), S_OK);
+  const auto bytes = [](const std::string& text) {
+    return VelPDMDHString(text.data(), static_cast<unsigned int>(text.size()));
+  };
+  VelPDMDHJsonManager map;
+  map.SetToInitialString(bytes(title.ToUTF8()), bytes(repId.ToUTF8() + "_" + repTime.ToUTF8() + ".png"),
+                         bytes(title.ToUTF8()), bytes(id.ToUTF8()), bytes(repId.ToUTF8()), bytes(repTime.ToUTF8()),
+                         "");
+  VelPLMFixture fixture;
+  ASSERT_EQ(fixture.CreateDocument("map of " + name, "ConceptMap_" + name + ".txt", map.ToCharacterString(), product,
+                                   document),
+            S_OK)
+      << fixture.LastError();
 }

@@ -54,6 +54,10 @@ class TeamDatabaseTest : public ::testing::Test {
   // The paths of the files in the scratch folder and below it, relative to
   // it, sorted.
   std::vector<std::string> ScratchFiles() const;
+  // Attaches to product (a physical id) a map document "map of <name>",
+  // file "ConceptMap_<name>.txt", holding the product's initial map made
+  // from its identity as the panel reads it; document gets its id.
+  void AttachInitialMap(const std::string& product, const std::string& name, std::string& document) const;
 
   TempDir dir;
   std::string productId;

@@ -6,6 +6,7 @@
 // stored map is the one before or a whole one after that names only what
 // exists, a failed branch left the product's shape as it was, and no map
 // document stays reserved.
+#include "FaultSweep.h"
 #include "ManagerFixture.h"
 #include "PLMStoreObjects.h"
 #include "TestDatabase.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <functional>
 #include <filesystem>
 #include <iostream>
@@ -97,34 +97,8 @@ class DesignBranchSweepTest : public WorkflowTest {
   // Runs the command once for every call of every point that it reaches,
   // each call failed in a run of its own. The number of runs.
   int Sweep(const std::function<Outcome()>& command, bool fromEarlier) {
-    int runs = 0;
-    for (VelPLMFaultPoint point : VelPLMFaults::AllPoints()) {
-      for (int skip = 0;; ++skip) {
-        SCOPED_TRACE(std::string(VelPLMFaults::Name(point)) + " call " + std::to_string(skip + 1));
-        Thaw();
-        if (::testing::Test::HasFatalFailure()) return runs;
-        VelPLMFaults::Clear();
-        VelPLMFaults::Arm(point, kArmed, 1, skip);
-        Outcome outcome;
-        try {
-          outcome = command();
-        } catch (const std::exception& error) {
-          ADD_FAILURE() << "the command raised " << error.what();
-          outcome.hr = E_FAIL;
-        }
-        const bool fired = VelPLMFaults::Calls(point) > skip;
-        VelPLMFaults::Clear();
-        ++runs;
-        if (!fired) break;
-        Check(outcome, fromEarlier);
-        // A run that fails everywhere would run without end.
-        if (skip > 5000) {
-          ADD_FAILURE() << "no end to the calls";
-          break;
-        }
-      }
-    }
-    return runs;
+    return SweepEveryFaultCall<Outcome>(
+        kArmed, [this] { Thaw(); }, command, [&](const Outcome& outcome) { Check(outcome, fromEarlier); });
   }
 
   void Check(const Outcome& outcome, bool fromEarlier) {

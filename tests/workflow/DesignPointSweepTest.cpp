@@ -7,6 +7,7 @@
 // whole one after that names only states that exist, a failed design point
 // left the product's shape in its very state and the map held as it was,
 // and no map document stays reserved.
+#include "FaultSweep.h"
 #include "ManagerFixture.h"
 #include "PLMStoreObjects.h"
 #include "TestDatabase.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -86,33 +86,8 @@ class DesignPointSweepTest : public WorkflowTest {
   // Runs the design point once for every call of every point that it
   // reaches, each call failed in a run of its own. The number of runs.
   int Sweep() {
-    int runs = 0;
-    for (VelPLMFaultPoint point : VelPLMFaults::AllPoints()) {
-      for (int skip = 0;; ++skip) {
-        SCOPED_TRACE(std::string(VelPLMFaults::Name(point)) + " call " + std::to_string(skip + 1));
-        Thaw();
-        if (::testing::Test::HasFatalFailure()) return runs;
-        VelPLMFaults::Clear();
-        VelPLMFaults::Arm(point, kArmed, 1, skip);
-        Outcome outcome;
-        try {
-          outcome = Point();
-        } catch (const std::exception& error) {
-          ADD_FAILURE() << "the design point raised " << error.what();
-          outcome.hr = E_FAIL;
-        }
-        const bool fired = VelPLMFaults::Calls(point) > skip;
-        VelPLMFaults::Clear();
-        ++runs;
-        if (!fired) break;
-        Check(outcome);
-        if (skip > 5000) {
-          ADD_FAILURE() << "no end to the calls";
-          break;
-        }
-      }
-    }
-    return runs;
+    return SweepEveryFaultCall<Outcome>(
+        kArmed, [this] { Thaw(); }, [this] { return Point(); }, [this](const Outcome& outcome) { Check(outcome); });
   }
 
   void Check(const Outcome& outcome) {
