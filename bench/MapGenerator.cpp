@@ -3,9 +3,7 @@
 #include <map>
 #include <vector>
 
-namespace {
-
-void Member(std::string& out, const char* key, const std::string& value, bool first = false) {
+void AppendMapMember(std::string& out, const char* key, const std::string& value, bool first) {
   if (!first) out += ',';
   out += '"';
   out += key;
@@ -14,7 +12,32 @@ void Member(std::string& out, const char* key, const std::string& value, bool fi
   out += '"';
 }
 
-}  // namespace
+void AppendMenusAndPeople(std::string& out) {
+  out += "\"rmbmenuitems\":[{\"id\":\"0\",\"text\":\"Separator\",\"icon\":\"DovUiPDMViewReadOnly.png\"}],"
+         "\"rmbmenu\":[{\"id\":\"1\",\"rmbitems\":[{\"item\":\"0\"}]},{\"id\":\"2\",\"rmbitems\":[{\"item\":\"0\"}]}],"
+         "\"people\":[";
+  for (int p = 1; p <= 5; ++p) {
+    if (p > 1) out += ',';
+    out += '{';
+    AppendMapMember(out, "id", std::to_string(p), true);
+    AppendMapMember(out, "login", "designer" + std::to_string(p));
+    AppendMapMember(out, "name", "Designer " + std::to_string(p));
+    AppendMapMember(out, "image", "");
+    out += '}';
+  }
+  out += ']';
+}
+
+void AppendComment(std::string& out, std::size_t number, std::size_t nodeId) {
+  if (number > 1) out += ',';
+  out += '{';
+  AppendMapMember(out, "id", std::to_string(number), true);
+  AppendMapMember(out, "nodeid", std::to_string(nodeId));
+  AppendMapMember(out, "personid", std::to_string(number % 5 + 1));
+  AppendMapMember(out, "text", "Checked against the load case; fillet radius " + std::to_string(number % 7) + " mm");
+  AppendMapMember(out, "when", std::to_string(1766400000 + number));
+  out += '}';
+}
 
 std::string GenerateMapText(unsigned int nodes) {
   std::vector<bool> hasChild(nodes + 1, false);
@@ -29,65 +52,46 @@ std::string GenerateMapText(unsigned int nodes) {
     const bool leaf = !hasChild[k];
     if (k > 1) t += ',';
     t += '{';
-    Member(t, "id", id, true);
-    Member(t, "on", "y");
-    Member(t, "name", leaf ? "Bracket housing, live state " + id : "Design point " + id);
-    Member(t, "imageurl", "DmShape@@rep-" + id + "@@A_2026-12-22T10:00:00." + id + ".png");
-    Member(t, "rmbmenu", leaf ? "1" : "2");
-    Member(t, "type", leaf ? "leaf" : "nonleaf");
-    Member(t, "desc", "Wall thickness raised to " + std::to_string(k % 9 + 1) + " mm after the drop test");
-    Member(t, "createdby", "designer" + std::to_string(k % 5));
-    Member(t, "createddate", std::to_string(1766400000 + k));
-    Member(t, "modifiedby", "");
-    Member(t, "modifieddate", "");
-    Member(t, "status", "none");
+    AppendMapMember(t, "id", id, true);
+    AppendMapMember(t, "on", "y");
+    AppendMapMember(t, "name", leaf ? "Bracket housing, live state " + id : "Design point " + id);
+    AppendMapMember(t, "imageurl", "DmShape@@rep-" + id + "@@A_2026-12-22T10:00:00." + id + ".png");
+    AppendMapMember(t, "rmbmenu", leaf ? "1" : "2");
+    AppendMapMember(t, "type", leaf ? "leaf" : "nonleaf");
+    AppendMapMember(t, "desc", "Wall thickness raised to " + std::to_string(k % 9 + 1) + " mm after the drop test");
+    AppendMapMember(t, "createdby", "designer" + std::to_string(k % 5));
+    AppendMapMember(t, "createddate", std::to_string(1766400000 + k));
+    AppendMapMember(t, "modifiedby", "");
+    AppendMapMember(t, "modifieddate", "");
+    AppendMapMember(t, "status", "none");
     t += '}';
   }
   t += "],\"connections\":[";
   for (unsigned int k = 2; k <= nodes; ++k) {
     if (k > 2) t += ',';
     t += '{';
-    Member(t, "id", std::to_string(k - 1), true);
-    Member(t, "on", "y");
-    Member(t, "src", std::to_string(k / 2));
-    Member(t, "trg", std::to_string(k));
-    Member(t, "type", k % 2 ? "branch" : "iteration");
+    AppendMapMember(t, "id", std::to_string(k - 1), true);
+    AppendMapMember(t, "on", "y");
+    AppendMapMember(t, "src", std::to_string(k / 2));
+    AppendMapMember(t, "trg", std::to_string(k));
+    AppendMapMember(t, "type", k % 2 ? "branch" : "iteration");
     t += '}';
   }
-  t += "],\"rmbmenuitems\":[{\"id\":\"0\",\"text\":\"Separator\",\"icon\":\"DovUiPDMViewReadOnly.png\"}],"
-       "\"rmbmenu\":[{\"id\":\"1\",\"rmbitems\":[{\"item\":\"0\"}]},{\"id\":\"2\",\"rmbitems\":[{\"item\":\"0\"}]}],"
-       "\"people\":[";
-  for (int p = 1; p <= 5; ++p) {
-    if (p > 1) t += ',';
-    t += '{';
-    Member(t, "id", std::to_string(p), true);
-    Member(t, "login", "designer" + std::to_string(p));
-    Member(t, "name", "Designer " + std::to_string(p));
-    Member(t, "image", "");
-    t += '}';
-  }
-  t += "],\"comments\":[";
-  for (unsigned int c = 1; c <= nodes / 2; ++c) {
-    if (c > 1) t += ',';
-    t += '{';
-    Member(t, "id", std::to_string(c), true);
-    Member(t, "nodeid", std::to_string(c * 2 - 1));
-    Member(t, "personid", std::to_string(c % 5 + 1));
-    Member(t, "text", "Checked against the load case; fillet radius " + std::to_string(c % 7) + " mm");
-    Member(t, "when", std::to_string(1766400000 + c));
-    t += '}';
-  }
+  t += "],";
+  AppendMenusAndPeople(t);
+  t += ",\"comments\":[";
+  for (unsigned int c = 1; c <= nodes / 2; ++c) AppendComment(t, c, c * 2 - 1);
   t += "],\"nodeproperties\":[";
   for (unsigned int k = 1; k <= nodes; ++k) {
     const std::string id = std::to_string(k);
     if (k > 1) t += ',';
     t += '{';
-    Member(t, "id", id, true);
-    Member(t, "productid", "DmProduct@@prd-" + id + "@@A");
-    Member(t, "repid", "DmShape@@rep-" + id + "@@A");
-    Member(t, "reptime", "2026-12-22T10:00:00." + id);
-    Member(t, "vault", hasChild[k] ? "iteration" : "normal");
-    Member(t, "savetimestampafterpreviousconceptpoint", hasChild[k] ? "" : "2026-12-21T09:00:00." + id);
+    AppendMapMember(t, "id", id, true);
+    AppendMapMember(t, "productid", "DmProduct@@prd-" + id + "@@A");
+    AppendMapMember(t, "repid", "DmShape@@rep-" + id + "@@A");
+    AppendMapMember(t, "reptime", "2026-12-22T10:00:00." + id);
+    AppendMapMember(t, "vault", hasChild[k] ? "iteration" : "normal");
+    AppendMapMember(t, "savetimestampafterpreviousconceptpoint", hasChild[k] ? "" : "2026-12-21T09:00:00." + id);
     t += '}';
   }
   t += "]}";

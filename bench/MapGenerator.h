@@ -21,3 +21,13 @@ const std::string& CachedMapOfSize(std::size_t targetBytes);
 
 // The id of the last node, which is a leaf.
 std::string LastLeafId(unsigned int nodes);
+
+// Pieces of map texts, for the generators of this folder.
+// ,"key":"value" (without the comma when first); value as it stands.
+void AppendMapMember(std::string& out, const char* key, const std::string& value, bool first = false);
+// The sections between the connections and the comments: the context menus,
+// then the people "designer1" to "designer5" (no comma before or after).
+void AppendMenusAndPeople(std::string& out);
+// Comment number (from 1) on node nodeId by one of those people, with a
+// comma before it unless it is the first.
+void AppendComment(std::string& out, std::size_t number, std::size_t nodeId);

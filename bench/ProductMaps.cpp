@@ -1,5 +1,7 @@
 #include "ProductMaps.h"
 
+#include "MapGenerator.h"
+
 #include "VelPDMDHUtils.h"
 #include "VelPLMFixture.h"
 #include "VelPLMMesh.h"
@@ -10,15 +12,6 @@
 namespace productmaps {
 
 namespace {
-
-void Member(std::string& out, const char* key, const std::string& value, bool first = false) {
-  if (!first) out += ',';
-  out += '"';
-  out += key;
-  out += "\":\"";
-  out += value;
-  out += '"';
-}
 
 // A box that differs from state to state, so that every state has content
 // of its own and a picture of its own.
@@ -108,18 +101,18 @@ std::string MapText(const std::vector<MapProduct>& products) {
     const std::string& stamp = node.product->stamps[node.state];
     if (n > 0) t += ',';
     t += '{';
-    Member(t, "id", id, true);
-    Member(t, "on", "y");
-    Member(t, "name", leaf ? node.product->title : "Design point " + std::to_string(node.state + 1));
-    Member(t, "imageurl", node.product->repId + "_" + stamp + ".png");
-    Member(t, "rmbmenu", leaf ? "1" : "2");
-    Member(t, "type", leaf ? "leaf" : "nonleaf");
-    Member(t, "desc", "Wall thickness raised to " + std::to_string(n % 9 + 1) + " mm after the drop test");
-    Member(t, "createdby", "Designer " + std::to_string(n % 5 + 1));
-    Member(t, "createddate", std::to_string(1766400000 + n));
-    Member(t, "modifiedby", "");
-    Member(t, "modifieddate", "");
-    Member(t, "status", "none");
+    AppendMapMember(t, "id", id, true);
+    AppendMapMember(t, "on", "y");
+    AppendMapMember(t, "name", leaf ? node.product->title : "Design point " + std::to_string(node.state + 1));
+    AppendMapMember(t, "imageurl", node.product->repId + "_" + stamp + ".png");
+    AppendMapMember(t, "rmbmenu", leaf ? "1" : "2");
+    AppendMapMember(t, "type", leaf ? "leaf" : "nonleaf");
+    AppendMapMember(t, "desc", "Wall thickness raised to " + std::to_string(n % 9 + 1) + " mm after the drop test");
+    AppendMapMember(t, "createdby", "Designer " + std::to_string(n % 5 + 1));
+    AppendMapMember(t, "createddate", std::to_string(1766400000 + n));
+    AppendMapMember(t, "modifiedby", "");
+    AppendMapMember(t, "modifieddate", "");
+    AppendMapMember(t, "status", "none");
     t += '}';
   }
   t += "],\"connections\":[";
@@ -128,11 +121,11 @@ std::string MapText(const std::vector<MapProduct>& products) {
     if (connection > 0) t += ',';
     ++connection;
     t += '{';
-    Member(t, "id", std::to_string(connection), true);
-    Member(t, "on", "y");
-    Member(t, "src", std::to_string(from));
-    Member(t, "trg", std::to_string(to));
-    Member(t, "type", type);
+    AppendMapMember(t, "id", std::to_string(connection), true);
+    AppendMapMember(t, "on", "y");
+    AppendMapMember(t, "src", std::to_string(from));
+    AppendMapMember(t, "trg", std::to_string(to));
+    AppendMapMember(t, "type", type);
     t += '}';
   };
   for (std::size_t k = 0; k < products.size(); ++k) {
@@ -141,41 +134,22 @@ std::string MapText(const std::vector<MapProduct>& products) {
       connect(firstNode[k] + s - 1, firstNode[k] + s, "iteration");
     }
   }
-  t += "],\"rmbmenuitems\":[{\"id\":\"0\",\"text\":\"Separator\",\"icon\":\"DovUiPDMViewReadOnly.png\"}],"
-       "\"rmbmenu\":[{\"id\":\"1\",\"rmbitems\":[{\"item\":\"0\"}]},{\"id\":\"2\",\"rmbitems\":[{\"item\":\"0\"}]}],"
-       "\"people\":[";
-  for (int p = 1; p <= 5; ++p) {
-    if (p > 1) t += ',';
-    t += '{';
-    Member(t, "id", std::to_string(p), true);
-    Member(t, "login", "designer" + std::to_string(p));
-    Member(t, "name", "Designer " + std::to_string(p));
-    Member(t, "image", "");
-    t += '}';
-  }
-  t += "],\"comments\":[";
-  for (std::size_t c = 1; 3 * c <= nodes.size(); ++c) {
-    if (c > 1) t += ',';
-    t += '{';
-    Member(t, "id", std::to_string(c), true);
-    Member(t, "nodeid", std::to_string(3 * c));
-    Member(t, "personid", std::to_string(c % 5 + 1));
-    Member(t, "text", "Checked against the load case; fillet radius " + std::to_string(c % 7) + " mm");
-    Member(t, "when", std::to_string(1766400000 + c));
-    t += '}';
-  }
+  t += "],";
+  AppendMenusAndPeople(t);
+  t += ",\"comments\":[";
+  for (std::size_t c = 1; 3 * c <= nodes.size(); ++c) AppendComment(t, c, 3 * c);
   t += "],\"nodeproperties\":[";
   for (std::size_t n = 0; n < nodes.size(); ++n) {
     const Node& node = nodes[n];
     const bool leaf = node.state + 1 == node.product->stamps.size();
     if (n > 0) t += ',';
     t += '{';
-    Member(t, "id", std::to_string(n + 1), true);
-    Member(t, "productid", node.product->productId);
-    Member(t, "repid", node.product->repId);
-    Member(t, "reptime", node.product->stamps[node.state]);
-    Member(t, "vault", leaf ? "normal" : "iteration");
-    Member(t, "savetimestampafterpreviousconceptpoint", leaf ? node.product->stamps[node.state] : "");
+    AppendMapMember(t, "id", std::to_string(n + 1), true);
+    AppendMapMember(t, "productid", node.product->productId);
+    AppendMapMember(t, "repid", node.product->repId);
+    AppendMapMember(t, "reptime", node.product->stamps[node.state]);
+    AppendMapMember(t, "vault", leaf ? "normal" : "iteration");
+    AppendMapMember(t, "savetimestampafterpreviousconceptpoint", leaf ? node.product->stamps[node.state] : "");
     t += '}';
   }
   t += "]}";
