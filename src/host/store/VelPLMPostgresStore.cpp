@@ -14,7 +14,6 @@
 #include <exception>
 #include <set>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -368,12 +367,8 @@ HRESULT VelPLMPostgresStore::InsertObject(const std::string& type, const VelPLMA
 }
 
 HRESULT VelPLMPostgresStore::WriteAttributes(const std::string& id, const VelPLMAttributes& attributes) {
-  std::unordered_set<std::string> names;
-  for (const auto& attribute : attributes) {
-    if (attribute.first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
-    if (!names.insert(attribute.first).second)
-      return Fail(E_INVALIDARG, "the attribute \"" + attribute.first + "\" is given twice");
-  }
+  const std::string problem = VelPLMAttributesProblem(attributes);
+  if (!problem.empty()) return Fail(E_INVALIDARG, problem);
   for (const auto& attribute : attributes) {
     const HRESULT hr = Ran(db_->Run("INSERT INTO attributes (object_id, name, value) VALUES ($1, $2, $3)"
                                     " ON CONFLICT (object_id, name) DO UPDATE SET value = excluded.value",

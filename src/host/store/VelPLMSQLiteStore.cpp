@@ -23,7 +23,6 @@
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <system_error>
 #include <vector>
 
@@ -593,12 +592,8 @@ HRESULT VelPLMSQLiteStore::InsertObject(const std::string& type, const VelPLMAtt
 }
 
 HRESULT VelPLMSQLiteStore::WriteAttributes(const std::string& id, const VelPLMAttributes& attributes) {
-  std::unordered_set<std::string> names;
-  for (const auto& attribute : attributes) {
-    if (attribute.first.empty()) return Fail(E_INVALIDARG, "an attribute name is empty");
-    if (!names.insert(attribute.first).second)
-      return Fail(E_INVALIDARG, "the attribute \"" + attribute.first + "\" is given twice");
-  }
+  const std::string problem = VelPLMAttributesProblem(attributes);
+  if (!problem.empty()) return Fail(E_INVALIDARG, problem);
   VelSQLiteStatement upsert(*db_,
                             "INSERT INTO attributes (object_id, name, value) VALUES (?1, ?2, ?3)"
                             " ON CONFLICT (object_id, name) DO UPDATE SET value = excluded.value");

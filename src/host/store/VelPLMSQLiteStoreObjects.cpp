@@ -6,16 +6,6 @@
 
 #include <sqlite3.h>
 
-std::string VelPLMLikeEscape(const std::string& text, char escape) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == '%' || c == '_' || c == escape) out.push_back(escape);
-    out.push_back(c);
-  }
-  return out;
-}
-
 HRESULT VelPLMSQLiteStore::CreateObject(const std::string& type, const VelPLMAttributes& attributes,
                                         std::string& id) {
   return Change("CreateObject", [&] { return InsertObject(type, attributes, id); });

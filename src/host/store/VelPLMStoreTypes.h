@@ -95,6 +95,11 @@ struct VelPLMValuesSearch {
 // a search pattern built from it matches it literally.
 std::string VelPLMLikeEscape(const std::string& text, char escape);
 
+// What makes attributes unfit to be written, as a backend's message says it
+// ("an attribute name is empty", "the attribute "x" is given twice"); the
+// empty text when every name is usable and given once.
+std::string VelPLMAttributesProblem(const VelPLMAttributes& attributes);
+
 // The failure codes of the PLM database beyond the common ones
 // (VEL_E_PLM_RESERVED_BY_OTHER, VEL_E_PLM_NOT_HOLDER) are host results, in
 // VelHRESULT.h, since the session's callers tell them apart too.
