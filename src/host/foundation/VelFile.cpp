@@ -1,8 +1,8 @@
 #include "VelFile.h"
 
 #include "VelFilePath.h"
+#include "VelFolderEntries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,23 +309,8 @@ HRESULT ListEntries(const VelUnicodeString& folder, bool (*keep)(mode_t), std::v
   try {
     const std::string native = VelFilePath::NativeForm(folder);
     if (native.empty()) return E_FAIL;
-    DIR* dir = ::opendir(native.c_str());
-    if (dir == nullptr) return E_FAIL;
     std::vector<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      // The kind that the folder's entry records saves a stat per entry (a
-      // picture folder holds thousands); a link, or a file system that
-      // records no kind, is asked with stat, which follows the link.
-      if (entry->d_type == DT_REG || entry->d_type == DT_DIR) {
-        if (keep(entry->d_type == DT_REG ? S_IFREG : S_IFDIR)) found.push_back(name);
-        continue;
-      }
-      struct stat info;
-      if (::stat((native + "/" + name).c_str(), &info) == 0 && keep(info.st_mode)) found.push_back(name);
-    }
-    ::closedir(dir);
+    if (!VelReadFolderEntries(native, keep, [&found](const char* name) { found.emplace_back(name); })) return E_FAIL;
     std::sort(found.begin(), found.end());
     for (const std::string& name : found) {
       VelUnicodeString text;

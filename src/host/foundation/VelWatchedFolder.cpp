@@ -1,8 +1,8 @@
 #include "VelWatchedFolder.h"
 
 #include "VelFilePath.h"
+#include "VelFolderEntries.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -53,10 +52,6 @@ bool IsNetworkFileSystem(long type) {
 constexpr int kRounds = 4;
 
 #endif
-
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
 
 }  // namespace
 
@@ -214,20 +209,8 @@ void VelWatchedFolder::EndNotices() { ClearNames(); }
 
 bool VelWatchedFolder::List() {
   ClearNames();
-  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder_.c_str()));
-  if (!dir) return false;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const char* const name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    // The kind the folder's entry records saves a look per file; a link, or
-    // a file system that records no kind, is looked at (links followed).
-    if (entry->d_type == DT_REG) {
-      names_.emplace(name);
-    } else if (entry->d_type != DT_DIR && IsPlainFile(name)) {
-      names_.emplace(name);
-    }
-  }
-  return true;
+  return VelReadFolderEntries(
+      folder_, [](mode_t mode) { return S_ISREG(mode); }, [this](const char* name) { names_.emplace(name); });
 }
 
 void VelWatchedFolder::ClearNames() {
