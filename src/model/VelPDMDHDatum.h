@@ -104,8 +104,9 @@ class DESIGNMAP_API VelPDMDHDatum {
   static unsigned long long ChangeCount();
 
   // Builds the children from the value text (see VelPDMDHDatumParse.cpp for
-  // the grammar and for what text that breaks it builds). Meant for a datum
-  // whose value holds unparsed, compacted text and that has no children yet.
+  // the grammar and for what text that breaks it builds), as from the text
+  // compacted by RemoveJsonWhitespace. Meant for a datum whose value holds
+  // unparsed text and that has no children yet.
   void Parse();
 
   // Replaces out by the multi-line map text of the tree rooted at this datum,

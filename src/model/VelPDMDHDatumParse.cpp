@@ -1,7 +1,7 @@
 // Parsing of a map text into a datum tree.
 //
-// The text is the compacted JSON that the map itself produces: objects,
-// arrays and quoted texts, with no white space and no unquoted scalars.
+// The text is the JSON that the map itself produces: objects, arrays and
+// quoted texts, with no unquoted scalars.
 //   object:      "{" "}" | "{" member ("," member)* "}"
 //   member:      quoted-text ":" value
 //   array:       "[" "]" | "[" value ("," value)* "]"
@@ -10,6 +10,13 @@
 // A quoted text becomes the value of its datum without its quotes and with
 // its escape sequences left as they are; bytes after the outermost value are
 // ignored.
+//
+// Outside quoted texts only the bytes of the grammar count ("{", "}", "[",
+// "]", ",", ":" and the quote); every other byte there, white space or not,
+// is passed over where it stands. The tree is the one that parsing the text
+// compacted by VelPDMDHString::RemoveJsonWhitespace (which drops exactly
+// those bytes) would build, without a pass that drops them first: a text the
+// map wrote has none of them, and one with some gives the same tree.
 //
 // The text is read once, left to right, with an explicit stack of open
 // containers instead of recursion, so a text of any nesting depth is safe.
@@ -35,6 +42,22 @@ namespace {
 
 using vel_pdmdh::ClosingQuote;
 
+// The bytes that count outside quoted texts: those that RemoveJsonWhitespace
+// keeps there.
+struct GrammarBytes {
+  bool counts[256] = {};
+  GrammarBytes() {
+    for (const unsigned char c : {'{', '}', '[', ']', ',', ':', '"'}) counts[c] = true;
+  }
+};
+const GrammarBytes kGrammar;
+
+// The first position from p on that holds a byte of the grammar, or end.
+inline unsigned int NextCounting(const char* text, unsigned int p, unsigned int end) {
+  while (p < end && !kGrammar.counts[static_cast<unsigned char>(text[p])]) ++p;
+  return p;
+}
+
 struct OpenContainer {
   VelPDMDHDatum* datum;
   char close;          // "}" or "]"
@@ -50,14 +73,16 @@ void VelPDMDHDatum::Parse() {
   Texts& texts = Materialize();
   VelPDMDHString source;
   source.Swap(texts.value);
-  const unsigned int end = source.Size();
-  const char* whole = source.ToCharString();
-
-  if (end == 0 || (whole[0] != '{' && whole[0] != '[')) {
-    // A quoted text: the value loses its first and last byte.
-    if (end >= 2) texts.value = VelPDMDHString(whole + 1, end - 2);
+  const unsigned int start = NextCounting(source.ToCharString(), 0, source.Size());
+  if (start == source.Size() || (source.ToCharString()[start] != '{' && source.ToCharString()[start] != '[')) {
+    // A quoted text: the value of the compacted text loses its first and
+    // last byte.
+    source.RemoveJsonWhitespace();
+    const unsigned int size = source.Size();
+    if (size >= 2) texts.value = VelPDMDHString(source.ToCharString() + 1, size - 2);
     return;
   }
+  const unsigned int end = source.Size();
 
   VelPDMDHDatumArena* arena = new VelPDMDHDatumArena(source);
   arena->next = texts.arenas;
@@ -68,7 +93,7 @@ void VelPDMDHDatum::Parse() {
   // gets its own when it closes (or when parsing stops).
   std::vector<VelPDMDHDatum*> made;
   std::vector<OpenContainer> open;
-  open.push_back({this, text[0] == '{' ? '}' : ']', 0});
+  open.push_back({this, text[start] == '{' ? '}' : ']', 0});
   auto closeInnermost = [&]() {
     const OpenContainer& container = open.back();
     const std::size_t count = made.size() - container.first;
@@ -94,11 +119,12 @@ void VelPDMDHDatum::Parse() {
     while (!open.empty()) closeInnermost();
   };
 
-  unsigned int p = 1;
+  unsigned int p = start + 1;
   bool first = true;  // right after the opening bracket
 
   while (!open.empty()) {
     const char close = open.back().close;
+    p = NextCounting(text, p, end);
     if (p >= end) return stop();
 
     if (!first) {
@@ -109,7 +135,7 @@ void VelPDMDHDatum::Parse() {
         continue;
       }
       if (text[p] != ',') return stop();
-      ++p;
+      p = NextCounting(text, p + 1, end);
     } else if (text[p] == close) {
       closeInnermost();
       ++p;
@@ -126,9 +152,9 @@ void VelPDMDHDatum::Parse() {
       if (keyEnd >= end) return stop();
       key = text + p + 1;
       keyLength = keyEnd - p - 1;
-      p = keyEnd + 1;
+      p = NextCounting(text, keyEnd + 1, end);
       if (p >= end || text[p] != ':') return stop();
-      ++p;
+      p = NextCounting(text, p + 1, end);
     }
     if (p >= end) return stop();
 

@@ -66,14 +66,14 @@ void VelPDMDHJsonManager::SetToString(const VelPDMDHString& mapText, VelPDMDHStr
                                       VelPDMDHString readonly) {
   if (root_) LogState("Logging state at start of VelPDMDHJsonManager::SetToString");
 
-  VelPDMDHString compact(mapText);
-  compact.RemoveJsonWhitespace();
+  // The parse passes over white space itself: no compacted copy is made.
+  VelPDMDHString text(mapText);
   // The old tree goes before the new one is made, so the new root may reuse
   // its address; what was kept for the old tree is still not taken for the
   // new one, because the destruction raised the change count.
   root_.reset();
   root_ = std::make_unique<VelPDMDHDatum>(VelPDMDHString("root"), VelPDMDHString());
-  root_->GetValue().Swap(compact);
+  root_->GetValue().Swap(text);
   root_->Parse();
 
   if (VelPDMDHDatum* settings = GetSettingsDatum()) {

@@ -88,7 +88,6 @@ TEST(VelPDMDHDatum, ParseOfTextThatBreaksTheGrammarKeepsWhatCameBefore) {
       {"{\"a\":\"b\"", "root=(a=b)"},           // unclosed object
       {"{\"a\":tru}", "root="},                 // unquoted scalar
       {"{\"a\"\"b\"}", "root="},                // missing colon
-      {"{\"a\":\"b\"x\"c\":\"d\"}", "root=(a=b)"},  // stray byte
       {"[\"a\",\"b", "root=(=a)"},              // unclosed quote
       {"{\"unclosed key", "root="},
       {"{\"a\":", "root="},
@@ -100,6 +99,31 @@ TEST(VelPDMDHDatum, ParseOfTextThatBreaksTheGrammarKeepsWhatCameBefore) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(Shape(Parsed(c.text).get()), c.shape);
+  }
+}
+
+// Outside quoted texts only the grammar's bytes count: white space and stray
+// bytes are passed over where they stand, so the tree is the one of the
+// compacted text, also where that text then breaks the grammar.
+TEST(VelPDMDHDatum, ParseBuildsTheTreeOfTheCompactedText) {
+  struct Case {
+    std::string text;
+    std::string shape;
+  };
+  const std::vector<Case> cases = {
+      {" \n{ \"k\" : \"v w\" ,\t\"a\":[ \"x\" , { } ] }\r\n", "root=(k=v w,a=(=x,=))"},
+      {"{\"a\":\"b\"x,\"c\":\"d\"}", "root=(a=b,c=d)"},  // a stray byte
+      {"{\"a\":tru}", "root="},                         // an unquoted scalar leaves no value
+      {"{\"a\":\"b\",  }", "root=(a=b)"},               // a trailing comma
+      {"  \"scalar\"  ", "root=scalar"},
+      {"x\"q\"y", "root=q"},
+      {"   ", "root="},
+      {"{\"a\":\"b\"}  [\"after\"]", "root=(a=b)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Shape(Parsed(c.text).get()), c.shape);
+    EXPECT_EQ(Shape(Parsed(c.text).get()), Shape(Parsed(Compact(c.text)).get()));
   }
 }
 
