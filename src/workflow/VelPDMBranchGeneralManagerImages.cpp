@@ -26,7 +26,9 @@
 #include "VelFile.h"
 #include "VelFilePath.h"
 #include "VelPLMBitmapServices.h"
+#include "VelPLMComponentInterfacesServices.h"
 #include "VelPLMSession.h"
+#include "VelPLMUIManagementServices.h"
 #include "VelPixelImage.h"
 #include "VelString.h"
 #include "VelWatchedFolder.h"
@@ -126,6 +128,16 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
+// IsPlainName, and no NUL, which would cut the name short: in one look at
+// each byte.
+bool IsPlainFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+  }
+  return true;
+}
+
 // Whether the node name stored in the map is the title, stored as the map
 // stores it (escaped). A title without a byte to escape is compared as it
 // is, without making its escaped copy.
@@ -169,6 +181,43 @@ std::string PhysicalIdOf(const VelIPLMComponent_var& component) {
   if (FAILED(hr) || identificator.Get() == nullptr) return std::string();
   return identificator->PhysicalId();
 }
+
+// The components of the session by their design map ids, for the look-up of
+// every product of a pass: GetInSessionProduct(id) lists the session and
+// reads the id of each of its components, and on a map of thousands of
+// products that is thousands of listings. The pass writes nothing to the
+// session, so one listing gives every look-up the component that the call
+// would find: the first whose id is the id, and then only if an editor
+// window shows it.
+class SessionProducts {
+ public:
+  SessionProducts() {
+    VelListValVelBaseUnknown_var inSession;
+    VelPLMComponentInterfacesServices::GetPLMComponentsInSession(inSession);
+    for (const VelBaseUnknown_var& entry : inSession) {
+      VelIPLMComponent_var candidate(entry);
+      if (candidate.Get() == nullptr) continue;
+      VelUnicodeString id, stamp, title;
+      if (SUCCEEDED(VelPDMDHUtils::GetDesignMapIDParams(candidate, id, stamp, title)) && !id.IsEmpty()) {
+        byId_.emplace(id.Bytes(), candidate);
+      }
+    }
+  }
+  // What GetInSessionProduct(id, ..., component) gives.
+  HRESULT Find(const VelUnicodeString& id, VelIPLMComponent_var& component) const {
+    component = nullptr;
+    const auto found = byId_.find(id.Bytes());
+    if (found == byId_.end()) return E_FAIL;
+    int status = 0;
+    const HRESULT hr = VelPLMUIManagementServices::CheckObjectWindow(found->second, status);
+    if (status != VelPLMUIManagementServices::kShown) return E_FAIL;
+    component = found->second;
+    return hr;
+  }
+
+ private:
+  std::unordered_map<std::string, VelIPLMComponent_var> byId_;  // the first component of each id
+};
 
 // The process's watch of the scratch folder, kept from pass to pass: a pass
 // learns from it what changed in the folder since the last one instead of
@@ -241,13 +290,25 @@ class ScratchPictures {
 // of texts of a stored map: one that is not a plain file name would put the
 // picture outside the folder, and a NUL would cut it short.
 struct PastState {
+  PastState(std::string_view repId, std::string_view repTime)
+      : image(PictureName(repId, repTime)), repTimeAt(repId.size() + 1), repTimeSize(repTime.size()),
+        drawable(IsPlainFileName(image)), seenAt(0) {}
+  // Whether this is the state of the representation repId at repTime (its
+  // picture name is theirs).
+  bool Is(std::string_view repId, std::string_view repTime) const {
+    const std::string_view name(image);
+    return repTimeAt == repId.size() + 1 && repTimeSize == repTime.size() &&
+           name.size() == repTimeAt + repTimeSize + 4 && name.substr(0, repId.size()) == repId &&
+           name.substr(repTimeAt, repTimeSize) == repTime;
+  }
+  std::string RepTime() const { return image.substr(repTimeAt, repTimeSize); }
+
   std::string image;
   // Where the stamp's bytes lie in image (repId "_" repTime ".png").
   std::size_t repTimeAt;
   std::size_t repTimeSize;
   bool drawable;
   unsigned long long seenAt;  // see ScratchPictures::Has
-  std::string RepTime() const { return image.substr(repTimeAt, repTimeSize); }
 };
 // The past states of each product (by the bytes of its host id), in node
 // order.
@@ -260,6 +321,13 @@ typedef std::unordered_map<std::string, std::vector<PastState>> PastStates;
 // (VelPDMDHDatum::ChangeCount stands still), which is the case after a
 // command that left the map as it was: its states, names and links are
 // then what they were.
+//
+// A past state is frozen: a later map (loaded anew, or grown) shows it as it
+// was, and its picture is the same file. So a new walk takes over from the
+// last one each state that the product still shows at the same place in
+// its list, with what the pass learnt of its picture (ScratchPictures::Has),
+// and makes only the others anew: after another user stored the map, most
+// states are those of the map held before.
 PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   static struct {
     const VelPDMDHJsonManager* map = nullptr;
@@ -270,25 +338,33 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   if (kept.map == &map && kept.changeCount == changeCount) return kept.states;
 
   kept.map = nullptr;
-  kept.states.clear();
   std::vector<VelPDMDHJsonManager::PastState> past;
   map.GetPastStates(past);
-  // A product's states mostly follow one another: the list of the last
-  // product is used again without a look-up by its id.
+  PastStates states;
+  // A product's states mostly follow one another: the lists of the last
+  // product are used again without a look-up by its id.
   const VelPDMDHString* lastProduct = nullptr;
   std::vector<PastState>* list = nullptr;
+  std::vector<PastState>* before = nullptr;  // the product's states in the last walk
   for (const VelPDMDHJsonManager::PastState& node : past) {
     std::string idStorage, timeStorage;
     const std::string_view repId = HostView(node.repId, idStorage);
     const std::string_view repTime = HostView(node.repTime, timeStorage);
-    PastState state{PictureName(repId, repTime), repId.size() + 1, repTime.size(), false, 0};
-    state.drawable = IsPlainName(state.image) && state.image.find('\0') == std::string::npos;
     if (!lastProduct || !(*lastProduct == node.productId)) {
-      list = &kept.states[HostBytes(node.productId)];
+      std::string productId = HostBytes(node.productId);
+      const auto found = kept.states.find(productId);
+      before = found != kept.states.end() ? &found->second : nullptr;
+      list = &states[std::move(productId)];
       lastProduct = &node.productId;
     }
-    list->push_back(std::move(state));
+    const std::size_t position = list->size();
+    if (before && position < before->size() && (*before)[position].Is(repId, repTime)) {
+      list->push_back(std::move((*before)[position]));
+    } else {
+      list->emplace_back(repId, repTime);
+    }
   }
+  kept.states.swap(states);
   kept.map = &map;
   kept.changeCount = changeCount;
   return kept.states;
@@ -409,6 +485,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
 
   VelListValVelIPLMComponent_var openedProducts, openedReps;
   VelListValVelUnicodeString closedIds, closedRepIds;
+  const SessionProducts inSession;
   for (int p = 1; p <= count; ++p) {
     VelPDMDHString nodeId, leafProductId, leafRepId, repTime, vault;
     JsonManager->GetProduct(static_cast<unsigned int>(p), nodeId, leafProductId, leafRepId, repTime, vault);
@@ -422,7 +499,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
     }
 
     VelIPLMComponent_var product;
-    hr = VelPDMDHUtils::GetInSessionProduct(productId, VelUnicodeString(), product);
+    hr = inSession.Find(productId, product);
     if (SUCCEEDED(hr) && product.Get() != nullptr) {
       openedProducts.Append(product);
       VelIPLMComponent_var rep;
@@ -529,11 +606,15 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
         // picture for that stamp was drawn before (by another process that
         // shares the folder) nothing is drawn, but the node moved to it all
         // the same, and the caller must hear of it.
+        // A node that has the stamp already keeps it (the refresh writes the
+        // stamp's stored form, which reads back as the stamp): only another
+        // stamp is looked at again.
+        const VelPDMDHString mapRepTime = ToMapText(repTime);
         const VelPDMDHString before = RepTimeOf(*JsonManager, nodeId);
-        JsonManager->RefreshProductInfo(mapProductId, mapRepId, ToMapText(repTime),
+        JsonManager->RefreshProductInfo(mapProductId, mapRepId, mapRepTime,
                                         VelPDMDHString(image.data(), static_cast<unsigned int>(image.size())),
                                         VelPDMDHString());
-        if (RepTimeOf(*JsonManager, nodeId) != before) changed = true;
+        if (before != mapRepTime && RepTimeOf(*JsonManager, nodeId) != before) changed = true;
       }
     }
 

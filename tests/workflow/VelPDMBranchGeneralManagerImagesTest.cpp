@@ -252,8 +252,13 @@ TEST_F(ImagePassTest, ASecondPassInAFreshManagerDrawsNothing) {
   EXPECT_EQ(Member(MapText(), "nodeproperties", "3", "reptime"), s.shown.repTime.ToUTF8());
 }
 
-TEST_F(ImagePassTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawnAgain) {
+// With the map held, and with the map stored again since (as by another
+// user: loaded anew, its past states those of the map held before).
+class PicturesDeletedTest : public ImagePassTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PicturesDeletedTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawnAgain) {
   // Fault: the folder's names kept from an earlier pass took deleted pictures for present.
+  const bool storedAgain = GetParam();
   Scene s = MakeScene("bracket");
   ASSERT_EQ(Select(s.shown), S_OK);
   const std::set<std::string> drawn = PictureNames();
@@ -263,6 +268,12 @@ TEST_F(ImagePassTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawnAgain)
   ASSERT_FALSE(changed);
 
   for (const std::string& picture : drawn) ASSERT_TRUE(fs::remove(picture));
+  if (storedAgain) {
+    VelUnicodeString stamp;
+    ASSERT_EQ(VelPDMDHMapDocumentServices::GetMapDocumentServices()->SaveMapDocument(
+                  Component(s.shown.product), VelUnicodeString(MapText().c_str()), stamp),
+              S_OK);
+  }
   VelPLMFaults::Clear();
   EXPECT_EQ(Update(changed), S_OK);
   EXPECT_TRUE(changed);
@@ -282,6 +293,8 @@ TEST_F(ImagePassTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawnAgain)
   EXPECT_EQ(AskedSoFar().leafPictures, 0);
   EXPECT_EQ(AskedSoFar().pastPictures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(MapHeldOrStoredAgain, PicturesDeletedTest, ::testing::Bool());
 
 TEST_F(ImagePassTest, AProductGoneFromTheDatabaseIsMarkedDeletedAndAStaleMarkIsCleared) {
   WorkflowProduct shown = MakeShapedProduct("kept");
