@@ -37,17 +37,23 @@ const char kIndent[] = "    ";
 const char kIndent2[] = "        ";
 
 // A growing buffer that becomes the bytes of a VelPDMDHString at the end.
+// It may start in the bytes of the string it will become: a text written
+// again and again (the map text of every command) then stays in one block
+// instead of a new block of megabytes, fresh from the system, each time.
 class Buffer {
  public:
   Buffer() = default;
   explicit Buffer(std::size_t capacity) { Grow(capacity); }
+  Buffer(VelPDMDHString& reused, std::size_t capacity) {
+    storage_.Swap(reused);
+    if (Room() < capacity) Grow(capacity);
+  }
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;
-  ~Buffer() { delete[] bytes_; }
 
   char* Reserve(std::size_t more) {
-    if (capacity_ - size_ < more) Grow(more);
-    return bytes_ + size_;
+    if (Room() - size_ < more) Grow(more);
+    return storage_.ToCharString() + size_;
   }
   void Commit(std::size_t count) { size_ += count; }
   void Write(const char* bytes, std::size_t count) {
@@ -58,27 +64,30 @@ class Buffer {
   // Hands the bytes to out (replacing its text).
   void MoveTo(VelPDMDHString& out) {
     Reserve(1)[0] = '\0';
-    out.Set(static_cast<unsigned int>(size_), static_cast<unsigned int>(capacity_ - 1), bytes_);
-    bytes_ = nullptr;
-    size_ = capacity_ = 0;
+    storage_.Set(static_cast<unsigned int>(size_), storage_.Capacity(), storage_.ToCharString());
+    out.Swap(storage_);
+    size_ = 0;
   }
   // Appends the bytes to out.
-  void AppendTo(VelPDMDHString& out) const { out.Append(bytes_, static_cast<unsigned int>(size_)); }
-
- private:
-  void Grow(std::size_t more) {
-    std::size_t capacity = capacity_ ? 2 * capacity_ : 4096;
-    while (capacity - size_ < more) capacity *= 2;
-    char* grown = new char[capacity];
-    if (size_) std::memcpy(grown, bytes_, size_);
-    delete[] bytes_;
-    bytes_ = grown;
-    capacity_ = capacity;
+  void AppendTo(VelPDMDHString& out) const {
+    out.Append(storage_.ToCharString(), static_cast<unsigned int>(size_));
   }
 
-  char* bytes_ = nullptr;
+ private:
+  // The bytes that can be written with room left for the closing NUL (a
+  // string's capacity counts that byte in some strings and not in others).
+  std::size_t Room() const { return storage_.Capacity() > 0 ? storage_.Capacity() - 1 : 0; }
+  void Grow(std::size_t more) {
+    std::size_t capacity = Room() ? 2 * Room() : 4096;
+    while (capacity - size_ < more) capacity *= 2;
+    char* grown = new char[capacity + 2];
+    if (size_) std::memcpy(grown, storage_.ToCharString(), size_);
+    grown[size_] = '\0';
+    storage_.Set(static_cast<unsigned int>(size_), static_cast<unsigned int>(capacity + 1), grown);
+  }
+
+  VelPDMDHString storage_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 // One member of a compact member list, "key":"value", after a comma unless
@@ -301,14 +310,14 @@ std::size_t VelPDMDHDatum::ParsedTextSize() const {
 
 void VelPDMDHDatum::Serialize(VelPDMDHString& out) const {
   const std::size_t parsed = ParsedTextSize();
-  Buffer buffer(parsed + parsed / 8 + 1024);
+  Buffer buffer(out, parsed + parsed / 8 + 1024);
   LayoutSink sink(buffer);
   Layout::Map(*this, sink);
   buffer.MoveTo(out);
 }
 
 void VelPDMDHDatum::SerializeCompact(VelPDMDHString& out) const {
-  Buffer buffer(ParsedTextSize() + 1024);
+  Buffer buffer(out, ParsedTextSize() + 1024);
   CompactSink sink(buffer);
   Layout::Map(*this, sink);
   buffer.MoveTo(out);

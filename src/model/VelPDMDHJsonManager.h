@@ -78,6 +78,9 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // its "readonly" (both stored escaped), and "error" is emptied. Logs the
   // state before (when a map was loaded) and after.
   void SetToString(const VelPDMDHString& mapText, VelPDMDHString path, VelPDMDHString readonly);
+  // The same, taking the text's bytes over instead of copying them: the map
+  // keeps them as the text it was read from.
+  void SetToString(VelPDMDHString&& mapText, VelPDMDHString path, VelPDMDHString readonly);
   // Whether mapText is a design map that SetToString can load whole. Read as
   // SetToString reads it (after compaction), the whole text must be one
   // JSON object of the map's syntax, nothing cut off and nothing after it
@@ -112,6 +115,11 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // the manager's buffer: it stays valid until the manager next writes that
   // buffer (any load, SetError, any logged change, or the next call).
   char* ToCharacterString();
+  // Writes the same compact text into text (replacing its text), in the
+  // block text holds when that is large enough: a caller that writes the
+  // map again and again into one string keeps one block of the map's size.
+  // False, and text empty, when no map is loaded.
+  bool WriteCharacterString(VelPDMDHString& text);
   // Writes the map in its multi-line layout (UTF-8) to file; with no map
   // loaded an empty file is written.
   void ToFile(const char* file);

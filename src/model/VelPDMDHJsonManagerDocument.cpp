@@ -64,10 +64,16 @@ VelPDMDHJsonManager* VelPDMDHJsonManager::GetDHJsonManager() {
 
 void VelPDMDHJsonManager::SetToString(const VelPDMDHString& mapText, VelPDMDHString path,
                                       VelPDMDHString readonly) {
+  SetToString(VelPDMDHString(mapText), path, readonly);
+}
+
+void VelPDMDHJsonManager::SetToString(VelPDMDHString&& mapText, VelPDMDHString path, VelPDMDHString readonly) {
   if (root_) LogState("Logging state at start of VelPDMDHJsonManager::SetToString");
 
-  // The parse passes over white space itself: no compacted copy is made.
-  VelPDMDHString text(mapText);
+  // The parse passes over white space itself: the text is parsed where it
+  // stands, and kept.
+  VelPDMDHString text;
+  text.Swap(mapText);
   // The old tree goes before the new one is made, so the new root may reuse
   // its address; what was kept for the old tree is still not taken for the
   // new one, because the destruction raised the change count.
@@ -168,6 +174,15 @@ char* VelPDMDHJsonManager::ToCharacterString() {
   if (!root_) return nullptr;
   root_->SerializeCompact(text_);
   return text_.ToCharString();
+}
+
+bool VelPDMDHJsonManager::WriteCharacterString(VelPDMDHString& text) {
+  if (!root_) {
+    text = VelPDMDHString();
+    return false;
+  }
+  root_->SerializeCompact(text);
+  return true;
 }
 
 void VelPDMDHJsonManager::ToFile(const char* file) {

@@ -106,8 +106,7 @@ HRESULT VelPDMBranchGeneralManager::AddComment(int node, const VelUnicodeString&
                             ToMap(GetCurrentTimeString()), ToMap(text));
     // The new stamp is not kept: the next refresh reads the map stored.
     VelUnicodeString stamp;
-    const char* map = JsonManager->ToCharacterString();
-    hr = services->SaveMapDocument(product, VelUnicodeString(map ? map : ""), stamp);
+    hr = services->SaveMapDocument(product, vel_branch::HostMapText(*JsonManager), stamp);
     if (FAILED(hr)) before.Restore();
   }
   if (FAILED(hr)) message = VelPDMBranchMessage("CannotSaveProductMap");
@@ -159,8 +158,7 @@ HRESULT VelPDMBranchGeneralManager::EditComment(VelUnicodeString commentId, VelU
   MapSnapshot before(*JsonManager);
   hr = JsonManager->EditComment(id, newText, ToMap(GetCurrentTimeString()));
   if (FAILED(hr)) return hr;
-  const char* map = JsonManager->ToCharacterString();
-  hr = services->SaveMapDocument(product, VelUnicodeString(map ? map : ""), MapStamp);
+  hr = services->SaveMapDocument(product, vel_branch::HostMapText(*JsonManager), MapStamp);
   if (SUCCEEDED(hr)) {
     changed = true;
   } else {

@@ -12,6 +12,7 @@
 #include "VelIAdpPLMIdentificator.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -110,9 +111,9 @@ HRESULT VelPDMBranchGeneralManager::SetCurrentProduct(VelUnicodeString& id, VelU
     // save. It counts as a load that failed.
     bool loaded = false;
     try {
-      const VelPDMDHString mapText = ToMap(text);
+      VelPDMDHString mapText = ToMap(text);
       if (VelPDMDHJsonManager::IsDesignMapText(mapText)) {
-        JsonManager->SetToString(mapText, ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
+        JsonManager->SetToString(std::move(mapText), ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
                                  ReadOnlySetting(lockedByOther, writeable));
         loaded = true;
       }
@@ -198,7 +199,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     // asked stops instead of storing a map made from part of it, and MapStamp
     // keeps naming the state the map held came from, so the next call reads
     // the document again.
-    const VelPDMDHString mapText = ToMap(text);
+    VelPDMDHString mapText = ToMap(text);
     if (!VelPDMDHJsonManager::IsDesignMapText(mapText)) return E_FAIL;
 
     bool writeable = false;
@@ -208,7 +209,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     MapStamp = newStamp;
     if (FAILED(step)) return step;
     if (JsonManager) {
-      JsonManager->SetToString(mapText, ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
+      JsonManager->SetToString(std::move(mapText), ToMap(VelPDMDHUtils::GetDesignMapFilePath_WebFormat()),
                                ReadOnlySetting(lockedByOther, writeable));
       changed = true;
     }

@@ -31,6 +31,7 @@
 #include "VelPLMGenericServices.h"
 #include "VelPLMMngtDuplicateServices.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,11 +43,6 @@ using vel_branch::ToMap;
 // none.
 const char* const kDefaultBranchName = "ConceptBranch_";
 
-// The compact text of the map held; empty without a map.
-VelPDMDHString MapSnapshot(VelPDMDHJsonManager& map) {
-  const char* text = map.ToCharacterString();
-  return VelPDMDHString(text ? text : "");
-}
 
 // Copies the picture sourceName of the scratch folder to targetName there.
 // The names come from identifiers of the PLM database: a name that is not one
@@ -167,7 +163,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignBranch(VelUnicodeString& nodeId,
   HRESULT notFound = S_OK;
   // The map as the command found it, put back when the command fails after
   // changing it.
-  VelPDMDHString before;
+  std::optional<vel_branch::MapSnapshot> before;
   bool touched = false;
   bool nodeAdded = false;
   // The shape as a design point made by the command found it, put back when
@@ -224,7 +220,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignBranch(VelUnicodeString& nodeId,
     }
     if (FAILED(hr)) break;
 
-    before = MapSnapshot(*JsonManager);
+    before.emplace(*JsonManager);
     VelUnicodeString duplicateTitle, duplicateId, duplicateRepId, duplicateRepTime;
 
     if (fromCurrent) {
@@ -370,10 +366,9 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignBranch(VelUnicodeString& nodeId,
 
   bool stored = false;
   if (SUCCEEDED(hr) && notFound == S_OK) {
-    const char* text = JsonManager->ToCharacterString();
     VelUnicodeString saved;
     hr = VelPDMDHMapDocumentServices::GetMapDocumentServices()->SaveMapDocument(
-        product, VelUnicodeString(text ? text : ""), saved);
+        product, vel_branch::HostMapText(*JsonManager), saved);
     stored = hr == S_OK;
     if (stored) {
       MapStamp = saved;
@@ -395,7 +390,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignBranch(VelUnicodeString& nodeId,
   if (!stored && touched) {
     // Not stored: the map held goes back to what it was, so that the next
     // command neither shows nor stores a change that did not happen.
-    JsonManager->SetToString(before, VelPDMDHString(), VelPDMDHString());
+    if (before) before->Restore();
     nodeAdded = false;
   }
   branched = stored && nodeAdded;

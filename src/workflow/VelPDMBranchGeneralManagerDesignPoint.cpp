@@ -92,8 +92,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
   // The map as it was, to go back to when the design point cannot be
   // stored: a loaded map that shows an unstored design point would name a
   // state that the shape no longer keeps, and a later save would store it.
-  const char* text = JsonManager->ToCharacterString();
-  const VelPDMDHString mapBefore(text != nullptr ? text : "");
+  vel_branch::MapSnapshot mapBefore(*JsonManager);
   hr = JsonManager->AddDesignPoint(nodeId, ToMap(title), ToMap(description), ToMap(UserName),
                                    ToMap(GetCurrentTimeString()), ToMap(stamp), ToMap(newStamp));
   if (FAILED(hr)) {
@@ -102,15 +101,14 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
   }
 
   VelPDMDHMapDocumentServices* documents = VelPDMDHMapDocumentServices::GetMapDocumentServices();
-  const char* changedText = JsonManager->ToCharacterString();
-  const VelUnicodeString mapText = FromMap(VelPDMDHString(changedText != nullptr ? changedText : ""));
+  const VelUnicodeString mapText = vel_branch::HostMapText(*JsonManager);
   // The save hands back the stamp of the state it stored: reading the
   // document's stamp again afterwards could give a later user's state, and
   // the map held would then pass for that one.
   hr = documents->SaveMapDocument(product, mapText, MapStamp);
   if (hr != S_OK) errorText = VelPDMBranchMessage("CannotSaveProductMap");
   if (FAILED(hr)) {
-    JsonManager->SetToString(mapBefore, VelPDMDHString(), VelPDMDHString());
+    mapBefore.Restore();
     if (hr == VEL_E_PDMDH_MAP_CHANGED || hr == VEL_E_PLM_RESERVED_BY_OTHER) {
       // Another user changed or holds the map: the state this command saved
       // may already be the one their design point froze, so it stays. A map

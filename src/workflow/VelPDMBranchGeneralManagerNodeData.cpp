@@ -171,8 +171,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateNodeData(VelUnicodeString productId, V
     // all the same.
     JsonManager->RefreshNodeData(ToMap(productId), ToMap(repId), ToMap(repTime), ToMap(name), ToMap(description),
                                  ToMap(modifiedBy), ToMap(modifiedDate));
-    const char* text = JsonManager->ToCharacterString();
-    hr = services->SaveMapDocument(product, VelUnicodeString(text ? text : ""), MapStamp);
+    hr = services->SaveMapDocument(product, vel_branch::HostMapText(*JsonManager), MapStamp);
     if (hr != S_OK) before.Restore();
   }
   if (hr != S_OK) message = VelPDMBranchMessage("CannotSaveProductMap");

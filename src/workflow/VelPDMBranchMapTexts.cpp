@@ -16,14 +16,34 @@ VelUnicodeString FromMap(const VelPDMDHString& text) {
   return raw;
 }
 
-MapSnapshot::MapSnapshot(VelPDMDHJsonManager& map) : map_(map) {
-  const char* text = map.ToCharacterString();
-  held_ = text != nullptr;
-  if (held_) text_ = text;
+namespace {
+
+// The blocks kept for the map texts of saves and snapshots. The manager's
+// commands run on one thread, one at a time.
+VelPDMDHString& SpareBlock(int which) {
+  static VelPDMDHString* const blocks = new VelPDMDHString[2];
+  return blocks[which];
+}
+constexpr int kSaveBlock = 0;
+constexpr int kSnapshotBlock = 1;
+
+}  // namespace
+
+VelUnicodeString HostMapText(VelPDMDHJsonManager& map) {
+  VelPDMDHString& text = SpareBlock(kSaveBlock);
+  map.WriteCharacterString(text);
+  return FromMap(text);
 }
 
+MapSnapshot::MapSnapshot(VelPDMDHJsonManager& map) : map_(map) {
+  text_.Swap(SpareBlock(kSnapshotBlock));
+  held_ = map.WriteCharacterString(text_);
+}
+
+MapSnapshot::~MapSnapshot() { text_.Swap(SpareBlock(kSnapshotBlock)); }
+
 void MapSnapshot::Restore() {
-  if (held_) map_.SetToString(VelPDMDHString(text_.data(), static_cast<unsigned int>(text_.size())), "", "");
+  if (held_) map_.SetToString(text_, "", "");
 }
 
 bool MapDocumentMoved(const VelIPLMComponent_var& product, const VelUnicodeString& stamp) {

@@ -10,7 +10,6 @@
 #include "VelPDMDHString.h"
 #include "VelUnicodeString.h"
 
-#include <string>
 
 class VelPDMDHJsonManager;
 
@@ -23,19 +22,28 @@ VelPDMDHString ToMap(const VelUnicodeString& text);
 // host text; bytes that are not UTF-8 are taken one character each.
 VelUnicodeString FromMap(const VelPDMDHString& text);
 
+// The map held as the host text a save stores. The map is written into a
+// block kept from one save to the next: a map of megabytes then costs no
+// fresh block (and its first writes) at every command.
+VelUnicodeString HostMapText(VelPDMDHJsonManager& map);
+
 // The map held, as text, so that a command whose change could not be stored
 // can put the map back as it was: the map shown is then the map stored, and
 // the next command does not store a change the user was told was not
-// recorded.
+// recorded. Written, like HostMapText, into a block kept from one snapshot
+// to the next.
 class MapSnapshot {
  public:
   explicit MapSnapshot(VelPDMDHJsonManager& map);
+  ~MapSnapshot();
+  MapSnapshot(const MapSnapshot&) = delete;
+  MapSnapshot& operator=(const MapSnapshot&) = delete;
   void Restore();
 
  private:
   VelPDMDHJsonManager& map_;
   bool held_ = false;
-  std::string text_;
+  VelPDMDHString text_;
 };
 
 // True when the product's map document now has another stamp than stamp:
