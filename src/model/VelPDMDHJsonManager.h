@@ -49,7 +49,10 @@
 
 #include "VelHRESULT.h"
 
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vel_pdmdh {
@@ -143,15 +146,19 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   HRESULT GetNodeProperties(const VelPDMDHString& nodeId, VelPDMDHString& productId,
                             VelPDMDHString& repId, VelPDMDHString& repTime, VelPDMDHString& vault);
   // A node that is not a leaf (a past state): its "productid", "repid" and
-  // "reptime", all three raw.
+  // "reptime", all three raw. Each is a view of the bytes the map holds, or
+  // of the manager's own raw copy of a text that the map holds escaped;
+  // valid until the map next changes or GetPastStates is called again.
   struct PastState {
-    VelPDMDHString productId;
-    VelPDMDHString repId;
-    VelPDMDHString repTime;
+    std::string_view productId;
+    std::string_view repId;
+    std::string_view repTime;
   };
   // The past states of the map in ascending node number: for each number
   // 1 to GetNumNodes() that IsLeafNodeID rejects and that has a
-  // node-properties record, what GetNodeProperties gives, in one walk.
+  // node-properties record, what GetNodeProperties gives, in one walk
+  // (without a copy of each text: a map of thousands of states has three
+  // texts for each).
   void GetPastStates(std::vector<PastState>& states);
   // The id of the node's parent: the "src" of the first connection whose
   // "trg" is the node, when that names an existing node; "0" otherwise.
@@ -377,6 +384,8 @@ class DESIGNMAP_API VelPDMDHJsonManager {
 
   std::unique_ptr<VelPDMDHDatum> root_;
   VelPDMDHString text_;
+  // The raw copies of escaped texts that GetPastStates hands out.
+  std::deque<std::string> pastStateTexts_;
   std::unique_ptr<vel_pdmdh::MapLookups> lookups_;
   unsigned long long lookupsChangeCount_;
   const VelPDMDHDatum* lookupsRoot_;

@@ -22,6 +22,7 @@ namespace {
 
 using vel_pdmdh::CountOf;
 using vel_pdmdh::MapLookups;
+using vel_pdmdh::MemberView;
 using vel_pdmdh::ToRawForm;
 
 }  // namespace
@@ -123,17 +124,21 @@ void VelPDMDHJsonManager::GetPastStates(std::vector<PastState>& states) {
   // The lookups find by number what IsLeafNodeID and GetNodeProperties find
   // by the number's decimal text.
   const MapLookups& lookups = Lookups();
+  pastStateTexts_.clear();
+  // A stored text is its raw form unless it holds a backslash (ToRawForm).
+  auto raw = [this](std::string_view stored) -> std::string_view {
+    if (stored.find('\\') == std::string_view::npos) return stored;
+    VelPDMDHString text(stored.data(), static_cast<unsigned int>(stored.size()));
+    ToRawForm(text);
+    return pastStateTexts_.emplace_back(text.ToCharString(), text.Size());
+  };
   states.reserve(count);
   for (unsigned int number = 1; number <= count; ++number) {
     if (lookups.IsLeaf(number)) continue;
     const VelPDMDHDatum* properties = lookups.properties.Find(number);
     if (!properties) continue;
-    PastState state{properties->GetMemberValue("productid"), properties->GetMemberValue("repid"),
-                    properties->GetMemberValue("reptime")};
-    ToRawForm(state.productId);
-    ToRawForm(state.repId);
-    ToRawForm(state.repTime);
-    states.push_back(std::move(state));
+    states.push_back({raw(MemberView(properties, "productid")), raw(MemberView(properties, "repid")),
+                      raw(MemberView(properties, "reptime"))});
   }
 }
 

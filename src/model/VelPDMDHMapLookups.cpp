@@ -30,11 +30,11 @@ void MapLookups::MakeProductLookups() const {
     const VelPDMDHDatum* record = properties.Find(k);
     const std::string_view productId = MemberView(record, "productid");
     const std::string_view repId = MemberView(record, "repid");
-    if (record) nodesOf_[PairKey(productId, repId)].push_back(k);
+    if (record) nodesOf_[Pair(productId, repId)].push_back(k);
     if (IsLeaf(k)) {
       leaves_.push_back(k);
-      firstLeafOfProduct_.emplace(std::string(productId), k);
-      firstLeafOfRep_.emplace(std::string(repId), k);
+      firstLeafOfProduct_.emplace(productId, k);
+      firstLeafOfRep_.emplace(repId, k);
     }
   }
 }
@@ -42,28 +42,19 @@ void MapLookups::MakeProductLookups() const {
 const std::vector<unsigned int>& MapLookups::NodesOf(std::string_view productId, std::string_view repId) const {
   MakeProductLookups();
   static const std::vector<unsigned int> none;
-  const auto found = nodesOf_.find(PairKey(productId, repId));
+  const auto found = nodesOf_.find(Pair(productId, repId));
   return found == nodesOf_.end() ? none : found->second;
 }
 
 unsigned int MapLookups::FirstLeafOf(std::string_view productId, std::string_view repId) const {
   MakeProductLookups();
-  const auto byProduct = firstLeafOfProduct_.find(std::string(productId));
-  const auto byRep = firstLeafOfRep_.find(std::string(repId));
+  const auto byProduct = firstLeafOfProduct_.find(productId);
+  const auto byRep = firstLeafOfRep_.find(repId);
   const unsigned int first = byProduct == firstLeafOfProduct_.end() ? 0 : byProduct->second;
   const unsigned int second = byRep == firstLeafOfRep_.end() ? 0 : byRep->second;
   if (!first) return second;
   if (!second) return first;
   return first < second ? first : second;
-}
-
-// The product id's length first, so that no two pairs give one key.
-std::string MapLookups::PairKey(std::string_view productId, std::string_view repId) {
-  std::string key = std::to_string(productId.size());
-  key += ':';
-  key += productId;
-  key += repId;
-  return key;
 }
 
 }  // namespace vel_pdmdh

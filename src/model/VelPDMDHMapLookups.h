@@ -9,13 +9,20 @@
 // the size of the map. The manager keeps one of these with the change count
 // it was made at (VelPDMDHDatum::ChangeCount) and makes a new one once that
 // count has moved.
+//
+// The products' lookups are keyed by views of the records' "productid" and
+// "repid" values, not copies: those values stay where they are while the
+// lookups hold, since writing one of them (or any "id" or "src") moves the
+// change count without the manager keeping the lookups.
 #pragma once
 
 #include "VelPDMDHRecordIndex.h"
 
-#include <string>
+#include <cstddef>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vel_pdmdh {
@@ -54,16 +61,23 @@ class MapLookups {
   unsigned int FirstLeafOf(std::string_view productId, std::string_view repId) const;
 
  private:
-  static std::string PairKey(std::string_view productId, std::string_view repId);
+  // A product and representation id pair; the hash mixes both.
+  typedef std::pair<std::string_view, std::string_view> Pair;
+  struct PairHash {
+    std::size_t operator()(const Pair& pair) const {
+      const std::size_t first = std::hash<std::string_view>()(pair.first);
+      return first ^ (std::hash<std::string_view>()(pair.second) + 0x9e3779b97f4a7c15ull + (first << 6) + (first >> 2));
+    }
+  };
   // Works out the leaves and the products' nodes on first use: the
   // classification after a change needs only the three indexes.
   void MakeProductLookups() const;
 
   mutable bool productLookupsMade_ = false;
   mutable std::vector<unsigned int> leaves_;
-  mutable std::unordered_map<std::string, std::vector<unsigned int>> nodesOf_;
-  mutable std::unordered_map<std::string, unsigned int> firstLeafOfProduct_;
-  mutable std::unordered_map<std::string, unsigned int> firstLeafOfRep_;
+  mutable std::unordered_map<Pair, std::vector<unsigned int>, PairHash> nodesOf_;
+  mutable std::unordered_map<std::string_view, unsigned int> firstLeafOfProduct_;
+  mutable std::unordered_map<std::string_view, unsigned int> firstLeafOfRep_;
 };
 
 }  // namespace vel_pdmdh

@@ -91,13 +91,13 @@ bool IsAscii(const char* bytes, std::size_t size) {
 // The bytes of the host text of a map text, as FromMapText gives them: the
 // map text's own bytes when they are ASCII (an identifier or a stamp is, as
 // a rule), else those of the host text, kept in storage.
-std::string_view HostView(const VelPDMDHString& text, std::string& storage) {
-  if (IsAscii(text.ToCharString(), text.Size())) return std::string_view(text.ToCharString(), text.Size());
-  storage = FromMapText(text).Bytes();
+std::string_view HostView(std::string_view text, std::string& storage) {
+  if (IsAscii(text.data(), text.size())) return text;
+  storage = FromMapText(VelPDMDHString(text.data(), static_cast<unsigned int>(text.size()))).Bytes();
   return storage;
 }
 
-std::string HostBytes(const VelPDMDHString& text) {
+std::string HostBytes(std::string_view text) {
   std::string storage;
   return std::string(HostView(text, storage));
 }
@@ -343,19 +343,19 @@ PastStates& PastStatesOf(VelPDMDHJsonManager& map) {
   PastStates states;
   // A product's states mostly follow one another: the lists of the last
   // product are used again without a look-up by its id.
-  const VelPDMDHString* lastProduct = nullptr;
+  std::string_view lastProduct;
   std::vector<PastState>* list = nullptr;
   std::vector<PastState>* before = nullptr;  // the product's states in the last walk
   for (const VelPDMDHJsonManager::PastState& node : past) {
     std::string idStorage, timeStorage;
     const std::string_view repId = HostView(node.repId, idStorage);
     const std::string_view repTime = HostView(node.repTime, timeStorage);
-    if (!lastProduct || !(*lastProduct == node.productId)) {
+    if (!list || lastProduct != node.productId) {
       std::string productId = HostBytes(node.productId);
       const auto found = kept.states.find(productId);
       before = found != kept.states.end() ? &found->second : nullptr;
       list = &states[std::move(productId)];
-      lastProduct = &node.productId;
+      lastProduct = node.productId;
     }
     const std::size_t position = list->size();
     if (before && position < before->size() && (*before)[position].Is(repId, repTime)) {

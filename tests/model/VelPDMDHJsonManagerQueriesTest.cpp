@@ -257,7 +257,8 @@ TEST_F(VelPDMDHJsonManagerQueries, PastStatesAreWhatAskingEveryNodeNumberGives) 
     map.GetPastStates(states);
     std::vector<std::string> walked;
     for (const auto& state : states) {
-      walked.push_back(Text(state.productId) + "|" + Text(state.repId) + "|" + Text(state.repTime));
+      walked.push_back(std::string(state.productId) + "|" + std::string(state.repId) + "|" +
+                       std::string(state.repTime));
     }
     EXPECT_EQ(walked, asked);
     EXPECT_FALSE(walked.empty());
