@@ -181,6 +181,19 @@ class DESIGNMAP_API VelPDMDHJsonManager {
   // is repId (both given raw and matched in their stored form); 0 ("0") when
   // none.
   unsigned int GetNodeIDAsInt(const VelPDMDHString& productId, const VelPDMDHString& repId);
+  // What the image pass reads of a product's live node, in one look and
+  // without copies: the number that GetNodeIDAsInt gives (0 for none),
+  // whether GetNodeData and GetNodeProperties find a record for that number,
+  // and views of the records' "name" and "reptime" as the map stores them
+  // (empty when missing). The views hold until the map next changes.
+  struct LiveNode {
+    unsigned int number = 0;
+    bool hasNode = false;
+    bool hasProperties = false;
+    std::string_view name;
+    std::string_view repTime;
+  };
+  LiveNode GetLiveNode(const VelPDMDHString& productId, const VelPDMDHString& repId);
   VelPDMDHString GetNodeID(const VelPDMDHString& productId, const VelPDMDHString& repId);
 
   // ---- Growth -------------------------------------------------------------

@@ -207,6 +207,25 @@ unsigned int VelPDMDHJsonManager::GetNodeIDAsInt(const VelPDMDHString& productId
   return Lookups().FirstLeafOf(storedProductId.Text(), storedRepId.Text());
 }
 
+VelPDMDHJsonManager::LiveNode VelPDMDHJsonManager::GetLiveNode(const VelPDMDHString& productId,
+                                                                const VelPDMDHString& repId) {
+  LiveNode live;
+  live.number = GetNodeIDAsInt(productId, repId);
+  if (!root_) return live;
+  // GetNodeData and GetNodeProperties of the number's decimal text: the
+  // lookups find by number what they find by that text.
+  const MapLookups& lookups = Lookups();
+  if (const VelPDMDHDatum* node = lookups.nodes.Find(live.number)) {
+    live.hasNode = true;
+    live.name = MemberView(node, "name");
+  }
+  if (const VelPDMDHDatum* properties = lookups.properties.Find(live.number)) {
+    live.hasProperties = true;
+    live.repTime = MemberView(properties, "reptime");
+  }
+  return live;
+}
+
 VelPDMDHString VelPDMDHJsonManager::GetNodeID(const VelPDMDHString& productId, const VelPDMDHString& repId) {
   return VelPDMDHString(GetNodeIDAsInt(productId, repId));
 }

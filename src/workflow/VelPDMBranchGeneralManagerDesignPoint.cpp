@@ -101,7 +101,7 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
   }
 
   VelPDMDHMapDocumentServices* documents = VelPDMDHMapDocumentServices::GetMapDocumentServices();
-  const VelUnicodeString mapText = vel_branch::HostMapText(*JsonManager);
+  const VelUnicodeString& mapText = vel_branch::HostMapText(*JsonManager);
   // The save hands back the stamp of the state it stored: reading the
   // document's stamp again afterwards could give a later user's state, and
   // the map held would then pass for that one.

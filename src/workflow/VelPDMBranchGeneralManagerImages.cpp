@@ -141,30 +141,42 @@ bool IsPlainFileName(const std::string& name) {
 // Whether the node name stored in the map is the title, stored as the map
 // stores it (escaped). A title without a byte to escape is compared as it
 // is, without making its escaped copy.
-bool IsStoredTitle(const VelPDMDHString& name, const VelUnicodeString& title) {
+bool IsStoredTitle(std::string_view name, const VelUnicodeString& title) {
   const std::string& bytes = title.Bytes();
-  if (!VelPDMDHString::IsSafe(bytes.data(), bytes.size())) return name == VelPDMDHString::MakeSafe(ToMapText(title));
-  return name.Size() == bytes.size() && std::equal(bytes.begin(), bytes.end(), name.ToCharString());
+  if (!VelPDMDHString::IsSafe(bytes.data(), bytes.size())) {
+    const VelPDMDHString safe = VelPDMDHString::MakeSafe(ToMapText(title));
+    return name == std::string_view(safe.ToCharString(), safe.Size());
+  }
+  return name == std::string_view(bytes);
 }
 
-// UpdateProductNodeTitle on the product's live node nodeId: the title is
-// taken over when the node's name is another.
-HRESULT TakeOverTitle(VelPDMDHJsonManager& map, const VelPDMDHString& nodeId, const VelPDMDHString& productId,
+// UpdateProductNodeTitle on the product's live node: the title is taken
+// over when the node's name is another. titleStored: the node's name is the
+// title (IsStoredTitle), looked at before the map changed.
+HRESULT TakeOverTitle(VelPDMDHJsonManager& map, bool hasNode, bool titleStored, const VelPDMDHString& productId,
                       const VelPDMDHString& repId, const VelUnicodeString& title, bool& changed) {
   changed = false;
-  VelPDMDHString name, imageUrl, on, menu, type, description;
-  const HRESULT hr = map.GetNodeData(nodeId, name, imageUrl, on, menu, type, description);
-  if (FAILED(hr)) return hr;
+  // GetNodeData of the node's number fails without a node record.
+  if (!hasNode) return E_FAIL;
 
   // The node keeps its name escaped: the title is compared in that form, so
   // that a title holding a quote or a backslash is not taken for a new one
   // on every pass.
-  if (IsStoredTitle(name, title)) return hr;
+  if (titleStored) return S_OK;
 
   // Only in memory: the next command that stores the map stores the name.
   map.RefreshProductInfo(productId, repId, VelPDMDHString(), VelPDMDHString(), ToMapText(title));
   changed = true;
-  return hr;
+  return S_OK;
+}
+
+// Whether a stored text (a view of the map) reads, in raw form, as the
+// bytes raw: the stored text's own bytes unless it holds an escape.
+bool ReadsAs(std::string_view stored, const VelPDMDHString& raw) {
+  if (stored.find('\\') == std::string_view::npos) return stored == std::string_view(raw.ToCharString(), raw.Size());
+  VelPDMDHString text(stored.data(), static_cast<unsigned int>(stored.size()));
+  text.RestoreControlCharacters();
+  return text == raw;
 }
 
 // The entry at position of a list that may be shorter: null beyond its end.
@@ -589,8 +601,11 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
     const VelPDMDHString mapProductId = ToMapText(productId);
     const VelPDMDHString mapRepId = ToMapText(repId);
     // The product's live node, looked up once: the refreshes below change
-    // no identifier and no link, so it stays the node of the product.
-    const VelPDMDHString nodeId = JsonManager ? JsonManager->GetNodeID(mapProductId, mapRepId) : VelPDMDHString();
+    // no identifier and no link, so it stays the node of the product. What
+    // it shows is read before they change it.
+    const VelPDMDHJsonManager::LiveNode live =
+        JsonManager ? JsonManager->GetLiveNode(mapProductId, mapRepId) : VelPDMDHJsonManager::LiveNode();
+    const bool titleStored = live.hasNode && IsStoredTitle(live.name, title);
 
     if (!repTime.IsEmpty()) {
       shaped.push_back({productId.Bytes(), rep});
@@ -610,16 +625,22 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
         // stamp's stored form, which reads back as the stamp): only another
         // stamp is looked at again.
         const VelPDMDHString mapRepTime = ToMapText(repTime);
-        const VelPDMDHString before = RepTimeOf(*JsonManager, nodeId);
+        // GetNodeProperties gives the empty stamp without a record.
+        const bool sameStamp = live.hasProperties ? ReadsAs(live.repTime, mapRepTime) : mapRepTime.Size() == 0;
+        const VelPDMDHString nodeId(live.number);
+        VelPDMDHString before;
+        if (!sameStamp) before = RepTimeOf(*JsonManager, nodeId);
         JsonManager->RefreshProductInfo(mapProductId, mapRepId, mapRepTime,
                                         VelPDMDHString(image.data(), static_cast<unsigned int>(image.size())),
                                         VelPDMDHString());
-        if (before != mapRepTime && RepTimeOf(*JsonManager, nodeId) != before) changed = true;
+        if (!sameStamp && RepTimeOf(*JsonManager, nodeId) != before) changed = true;
       }
     }
 
     bool titleChanged = false;
-    hr = JsonManager ? TakeOverTitle(*JsonManager, nodeId, mapProductId, mapRepId, title, titleChanged) : E_FAIL;
+    hr = JsonManager ? TakeOverTitle(*JsonManager, live.hasNode, titleStored, mapProductId, mapRepId, title,
+                                     titleChanged)
+                     : E_FAIL;
     changed = changed || titleChanged;
   }
 
@@ -713,6 +734,7 @@ HRESULT VelPDMBranchGeneralManager::UpdateProductNodeTitle(const VelIPLMComponen
   if (product.Get() == nullptr || !JsonManager) return E_FAIL;
   const VelPDMDHString mapProductId = ToMapText(productId);
   const VelPDMDHString mapRepId = ToMapText(repId);
-  return TakeOverTitle(*JsonManager, JsonManager->GetNodeID(mapProductId, mapRepId), mapProductId, mapRepId, title,
-                       changed);
+  const VelPDMDHJsonManager::LiveNode live = JsonManager->GetLiveNode(mapProductId, mapRepId);
+  return TakeOverTitle(*JsonManager, live.hasNode, live.hasNode && IsStoredTitle(live.name, title), mapProductId,
+                       mapRepId, title, changed);
 }

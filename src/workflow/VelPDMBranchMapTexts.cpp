@@ -29,10 +29,13 @@ constexpr int kSnapshotBlock = 1;
 
 }  // namespace
 
-VelUnicodeString HostMapText(VelPDMDHJsonManager& map) {
+const VelUnicodeString& HostMapText(VelPDMDHJsonManager& map) {
+  static VelUnicodeString* const host = new VelUnicodeString();
   VelPDMDHString& text = SpareBlock(kSaveBlock);
   map.WriteCharacterString(text);
-  return FromMap(text);
+  // As FromMap makes it, in the kept host text's own block.
+  if (host->BuildFromUTF8(text.ToCharString(), text.Size()) < 0) *host = VelUnicodeString(text.ToCharString());
+  return *host;
 }
 
 MapSnapshot::MapSnapshot(VelPDMDHJsonManager& map) : map_(map) {

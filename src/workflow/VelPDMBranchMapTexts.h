@@ -22,10 +22,11 @@ VelPDMDHString ToMap(const VelUnicodeString& text);
 // host text; bytes that are not UTF-8 are taken one character each.
 VelUnicodeString FromMap(const VelPDMDHString& text);
 
-// The map held as the host text a save stores. The map is written into a
-// block kept from one save to the next: a map of megabytes then costs no
-// fresh block (and its first writes) at every command.
-VelUnicodeString HostMapText(VelPDMDHJsonManager& map);
+// The map held as the host text a save stores, valid until the next call.
+// The map is written into a block kept from one save to the next, and the
+// host text is kept too: a map of megabytes then costs no fresh blocks (and
+// their first writes) at every command.
+const VelUnicodeString& HostMapText(VelPDMDHJsonManager& map);
 
 // The map held, as text, so that a command whose change could not be stored
 // can put the map back as it was: the map shown is then the map stored, and

@@ -225,6 +225,42 @@ TEST_F(VelPDMDHJsonManagerQueries, WalksAgreeWithIsLeafOnAConnectionWithTwoSourc
   EXPECT_EQ(map.GetNodeIDAsInt("", ""), 3u);
 }
 
+// GetLiveNode answers in one look what GetNodeIDAsInt, GetNodeData and
+// GetNodeProperties give for the product's live node.
+TEST_F(VelPDMDHJsonManagerQueries, TheLiveNodeIsWhatTheQueriesGiveForIt) {
+  const std::string nodes = "\"nodes\":[{\"id\":\"1\",\"name\":\"a \\\"b\\\"\"},{\"id\":\"2\",\"name\":\"live\"}],";
+  const std::string past = "\"connections\":[{\"id\":\"1\",\"src\":\"1\",\"trg\":\"2\"}],";
+  const std::vector<std::string> maps = {
+      // A live node with both records; an escaped stamp.
+      "{" + nodes + past + "\"nodeproperties\":[" + PropertiesRecord("1", "p", "r", "t1", "", "") + "," +
+          PropertiesRecord("2", "p", "r", "t\\\\2", "", "") + "]}",
+      // The live node has no properties record.
+      "{" + nodes + past + "\"nodeproperties\":[" + PropertiesRecord("1", "p", "r", "t1", "", "") + "]}",
+      // No node record for the live number.
+      "{\"nodes\":[{\"id\":\"1\"}]," + past + "\"nodeproperties\":[" + PropertiesRecord("2", "p", "r", "t2", "", "") + "]}",
+      // The product has no live node: number 0, which a record may carry.
+      "{\"nodes\":[{\"id\":\"0\",\"name\":\"zero\"}],\"connections\":[],\"nodeproperties\":[" +
+          PropertiesRecord("0", "q", "s", "t0", "", "") + "]}",
+  };
+  for (const std::string& text : maps) {
+    SCOPED_TRACE(text);
+    Load(text);
+    const VelPDMDHJsonManager::LiveNode live = map.GetLiveNode("p", "r");
+    const std::string number = std::to_string(map.GetNodeIDAsInt("p", "r"));
+    EXPECT_EQ(std::to_string(live.number), number);
+    const std::string data = NodeData(number);
+    EXPECT_EQ(live.hasNode, data != Failed());
+    if (live.hasNode) {
+      EXPECT_EQ(data.substr(0, data.find('|')), Ok(std::string(live.name)));
+    }
+    VelPDMDHString productId, repId, repTime, vault;
+    EXPECT_EQ(live.hasProperties, SUCCEEDED(map.GetNodeProperties(Bytes(number), productId, repId, repTime, vault)));
+    VelPDMDHString raw(live.repTime.data(), static_cast<unsigned int>(live.repTime.size()));
+    raw.RestoreControlCharacters();
+    EXPECT_EQ(Text(raw), Text(repTime));
+  }
+}
+
 TEST_F(VelPDMDHJsonManagerQueries, PastStatesAreWhatAskingEveryNodeNumberGives) {
   const std::string escaped = PropertiesRecord("1", "p\\\"q", "r\\\\1", "t1", "iteration", "");
   const std::vector<std::string> maps = {
