@@ -14,8 +14,59 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <unordered_set>
 
 namespace {
+
+std::uint64_t Word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Folds the high half of a product back into its low half.
+std::uint64_t Spread(std::uint64_t value) { return value ^ (value >> 32); }
+
+// The hash of a name: sixteen bytes at a time in two independent lanes
+// (each word multiplied into its lane), the last bytes as two words that
+// may overlap, then a final mix so that every byte reaches the 32 bits a
+// slot keeps.
+std::uint32_t HashOf(std::string_view name) {
+  constexpr std::uint64_t kOne = 0x9E3779B97F4A7C15ull;
+  constexpr std::uint64_t kTwo = 0xC2B2AE3D27D4EB4Full;
+  const char* bytes = name.data();
+  std::size_t left = name.size();
+  std::uint64_t one = 0x243F6A8885A308D3ull ^ left;
+  std::uint64_t two = 0x13198A2E03707344ull;
+  while (left > 16) {
+    one = Spread((one ^ Word(bytes)) * kOne);
+    two = Spread((two ^ Word(bytes + 8)) * kTwo);
+    bytes += 16;
+    left -= 16;
+  }
+  std::uint64_t first = 0;
+  std::uint64_t last = 0;
+  if (left >= 8) {
+    first = Word(bytes);
+    last = Word(bytes + left - 8);
+  } else {
+    std::memcpy(&first, bytes, left);
+  }
+  one = Spread((one ^ first) * kOne);
+  two = Spread((two ^ last) * kTwo);
+  std::uint64_t state = one ^ (two * kOne);
+  state ^= state >> 33;
+  state *= 0xFF51AFD7ED558CCDull;
+  state ^= state >> 33;
+  return static_cast<std::uint32_t>(Spread(state));
+}
+
+// The table's smallest size, in slots.
+constexpr std::size_t kLeastSlots = 16;
+
+// Each name's bytes follow its length, as these bytes.
+constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
 
 #if defined(__linux__)
 
@@ -185,9 +236,9 @@ VelWatchedFolder::Next VelWatchedFolder::ReadNotices() {
   if (next != Next::Current) return next;
   for (const std::string& name : touched) {
     if (IsPlainFile(name)) {
-      names_.insert(name);
+      names_.Insert(name);
     } else {
-      if (names_.erase(name) != 0) ++removals_;
+      if (names_.Erase(name)) ++removals_;
     }
   }
   return Next::Current;
@@ -210,12 +261,102 @@ void VelWatchedFolder::EndNotices() { ClearNames(); }
 bool VelWatchedFolder::List() {
   ClearNames();
   return VelReadFolderEntries(
-      folder_, [](mode_t mode) { return S_ISREG(mode); }, [this](const char* name) { names_.emplace(name); });
+      folder_, [](mode_t mode) { return S_ISREG(mode); }, [this](const char* name) { names_.Insert(name); });
 }
 
 void VelWatchedFolder::ClearNames() {
-  names_.clear();
+  names_.Clear();
   ++removals_;
+}
+
+std::size_t VelWatchedFolder::Names::SizeAt(std::uint32_t at) const {
+  std::uint32_t size;
+  std::memcpy(&size, bytes_.data() + at, sizeof size);
+  return size;
+}
+
+bool VelWatchedFolder::Names::Holds(const Slot& slot, std::string_view name, std::uint32_t hash) const {
+  return slot.hash == hash && slot.at < kRemoved && SizeAt(slot.at) == name.size() &&
+         std::memcmp(bytes_.data() + slot.at + kSizeBytes, name.data(), name.size()) == 0;
+}
+
+const VelWatchedFolder::Names::Slot* VelWatchedFolder::Names::Find(std::string_view name, std::uint32_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  // Some slots are always free: one ends every run.
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.at == kFree) return nullptr;
+    if (Holds(slot, name, hash)) return &slot;
+  }
+}
+
+bool VelWatchedFolder::Names::Contains(std::string_view name) const { return Find(name, HashOf(name)) != nullptr; }
+
+bool VelWatchedFolder::Contains(std::string_view name) const { return names_.Contains(name); }
+
+bool VelWatchedFolder::Names::Insert(std::string_view name) {
+  const std::uint32_t hash = HashOf(name);
+  if (Find(name, hash)) return false;
+  // Rebuilt when names and marks would fill more than three quarters of
+  // the slots, or when the bytes of removed names outweigh those held (a
+  // name removed and added again and again reuses its slot, not its bytes).
+  if (4 * (used_ + 1) > 3 * slots_.size() || bytes_.size() > 2 * heldBytes_ + kLeastSlots * 64) {
+    // At most half full after, so that the next rebuild is at least a
+    // quarter of the table's changes away.
+    std::size_t slots = kLeastSlots;
+    while (slots < 2 * (count_ + 1)) slots *= 2;
+    Rebuild(slots);
+  }
+  // The offsets are 32-bit: beyond them the caller starts over (Update
+  // takes the failure as one of memory).
+  if (bytes_.size() + kSizeBytes + name.size() >= kRemoved) throw std::length_error("too many names");
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  // The first mark of the run is taken over: the name is not further on.
+  while (slots_[i].at != kFree && slots_[i].at != kRemoved) i = (i + 1) & mask;
+  if (slots_[i].at == kFree) ++used_;
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(bytes_.size())};
+  const auto size = static_cast<std::uint32_t>(name.size());
+  bytes_.append(reinterpret_cast<const char*>(&size), kSizeBytes);
+  bytes_.append(name.data(), name.size());
+  ++count_;
+  heldBytes_ += kSizeBytes + name.size();
+  return true;
+}
+
+bool VelWatchedFolder::Names::Erase(std::string_view name) {
+  const Slot* found = Find(name, HashOf(name));
+  if (!found) return false;
+  slots_[static_cast<std::size_t>(found - slots_.data())].at = kRemoved;
+  --count_;
+  heldBytes_ -= kSizeBytes + name.size();
+  return true;
+}
+
+void VelWatchedFolder::Names::Clear() {
+  slots_.clear();
+  bytes_.clear();
+  count_ = 0;
+  used_ = 0;
+  heldBytes_ = 0;
+}
+
+void VelWatchedFolder::Names::Rebuild(std::size_t capacity) {
+  std::vector<Slot> slots(capacity, Slot{0, kFree});
+  std::string bytes;
+  bytes.reserve(heldBytes_);
+  const std::size_t mask = capacity - 1;
+  for (const Slot& slot : slots_) {
+    if (slot.at >= kRemoved) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots[i].at != kFree) i = (i + 1) & mask;
+    slots[i] = Slot{slot.hash, static_cast<std::uint32_t>(bytes.size())};
+    bytes.append(bytes_, slot.at, kSizeBytes + SizeAt(slot.at));
+  }
+  slots_.swap(slots);
+  bytes_.swap(bytes);
+  used_ = count_;
 }
 
 bool VelWatchedFolder::IsPlainFile(const std::string& name) const {

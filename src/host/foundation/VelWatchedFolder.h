@@ -26,6 +26,10 @@
 // seen at the next one. So a caller that must not miss a file made a moment
 // ago by another process looks on disk for a name the set lacks.
 //
+// The names are kept in one flat table (see Names below): a look-up hashes
+// the name and compares it with the few entries of its probe run, without
+// making a string, so that a pass may ask for thousands of names cheaply.
+//
 // An object is used by one thread at a time. It owns the system's watch
 // handle and releases it when destroyed (the handle is not inherited by
 // programs the process starts).
@@ -36,8 +40,10 @@
 #include "VelUnicodeString.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <string_view>
+#include <vector>
 
 class DESIGNMAP_HOST_API VelWatchedFolder {
  public:
@@ -54,10 +60,10 @@ class DESIGNMAP_HOST_API VelWatchedFolder {
   HRESULT Update(const VelUnicodeString& folder);
 
   // Whether the folder held a plain file of this name at the last Update
-  // that gave S_OK; false after any other result.
-  bool Contains(const std::string& name) const { return names_.count(name) != 0; }
+  // that gave S_OK; false after any other result. Allocates nothing.
+  bool Contains(std::string_view name) const;
   // The number of such names.
-  std::size_t Count() const { return names_.size(); }
+  std::size_t Count() const { return names_.Count(); }
   // A count that rises whenever a name may have left the names (a file
   // gone, a fresh listing, another folder, a watch ended). While it stands
   // still, every name that Contains found since it last rose is still
@@ -65,6 +71,48 @@ class DESIGNMAP_HOST_API VelWatchedFolder {
   unsigned long long RemovalCount() const { return removals_; }
 
  private:
+  // A set of names in one open-addressing table with linear probing. A
+  // slot holds the name's hash and where the name lies in one buffer of all
+  // names (its length, then its bytes), so that a probe compares hashes in
+  // a small flat array and reads a name only when its hash matches: a
+  // look-up reads the slots' memory and, mostly, one name. A removed name
+  // leaves a mark in its slot (the run of probes goes on past it) and its
+  // bytes in the buffer; both are dropped when the table is next rebuilt,
+  // which happens when names and marks would fill three quarters of it, or
+  // when the bytes of removed names outweigh those of the names held.
+  class Names {
+   public:
+    bool Contains(std::string_view name) const;
+    std::size_t Count() const { return count_; }
+    // Adds name; false when it is there already.
+    bool Insert(std::string_view name);
+    // Removes name; false when it was not there.
+    bool Erase(std::string_view name);
+    void Clear();
+
+   private:
+    struct Slot {
+      std::uint32_t hash;  // the name's hash (HashOf)
+      std::uint32_t at;    // offset of the name in bytes_, or kFree / kRemoved
+    };
+    static constexpr std::uint32_t kFree = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kRemoved = 0xFFFFFFFEu;
+    // The slot that holds name, or null.
+    const Slot* Find(std::string_view name, std::uint32_t hash) const;
+    bool Holds(const Slot& slot, std::string_view name, std::uint32_t hash) const;
+    // The length of the name at offset at of bytes_.
+    std::size_t SizeAt(std::uint32_t at) const;
+    // Makes the table of capacity slots (a power of two) anew from the
+    // names held, dropping removal marks and the bytes of removed names.
+    void Rebuild(std::size_t capacity);
+
+    std::vector<Slot> slots_;    // empty, or a power of two of them
+    std::string bytes_;          // every name: its length, then its bytes
+    std::size_t count_ = 0;      // names held
+    std::size_t used_ = 0;       // slots not free: names and removal marks
+    std::size_t heldBytes_ = 0;  // the bytes of the names held, lengths included
+  };
+
   // What the notices read since the last Update ask for.
   enum class Next { Current, Relist, Rewatch, Restart };
 
@@ -82,6 +130,6 @@ class DESIGNMAP_HOST_API VelWatchedFolder {
   int notices_ = -1;    // the notice handle, or -1
   int watch_ = -1;      // the watch of folder_ on it, or -1
   bool listed_ = false; // names_ hold a listing made since watch_ began
-  std::unordered_set<std::string> names_;
+  Names names_;
   unsigned long long removals_ = 1;
 };
