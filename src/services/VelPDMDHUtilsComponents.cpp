@@ -3,6 +3,9 @@
 // search, opening), physical identifiers and the connected instance.
 #include "VelPDMDHUtils.h"
 
+#include "VelPDMDHAttributeNames.h"
+#include "VelPDMDHSessionProducts.h"
+
 #include "VelAdpErrorMonitor.h"
 #include "VelAdpErrorMonitorFactory.h"
 #include "VelAdpProtectedCompletionParametersFactory.h"
@@ -26,7 +29,6 @@
 #include "VelPLMID_Simple.h"
 #include "VelPLMInterfaceIds.h"
 #include "VelPLMRepositoryName.h"
-#include "VelPLMUIManagementServices.h"
 #include "VelUuid.h"
 #include "VelZebNavMetadataServices.h"
 #include "VelZebNavSearchServices.h"
@@ -37,9 +39,6 @@
 #include <vector>
 
 namespace {
-
-// The window status of a component shown in an editor window.
-constexpr int kShownInWindow = 3;
 
 typedef VelListVal<VelIZebNavObjAttrRead_var> FoundObjects;
 
@@ -112,11 +111,12 @@ std::string NameAndRevision(const VelUnicodeString& name, const VelUnicodeString
   return key;
 }
 
-HRESULT ReadAttribute(VelBaseUnknown* object, const char* name, VelUnicodeString& value) {
+HRESULT ReadAttribute(VelBaseUnknown* object, const VelUnicodeString& name, VelUnicodeString& value) {
   VelICkeObject_var knowledge(object);
   if (knowledge.Get() == nullptr) return E_FAIL;
-  return VelCkeObjectAttrReadServices::GetValueAsString(knowledge, VelUnicodeString(name), value);
+  return VelCkeObjectAttrReadServices::GetValueAsString(knowledge, name, value);
 }
+
 
 // The components that data holds, each in a handle of its own.
 VelListValVelIPLMComponent_var OpenedList(const VelPLMComponentData& data) {
@@ -176,30 +176,7 @@ HRESULT VelPDMDHUtils::GetInSessionProduct(const VelIPLMComponent_var& product, 
 HRESULT VelPDMDHUtils::GetInSessionProduct(VelUnicodeString id, VelUnicodeString unused,
                                            VelIPLMComponent_var& component) {
   (void)unused;  // accepted and not read
-  component = nullptr;
-  VelListValVelBaseUnknown_var inSession;
-  VelPLMComponentInterfacesServices::GetPLMComponentsInSession(inSession);
-  for (const VelBaseUnknown_var& entry : inSession) {
-    VelIPLMComponent_var candidate(entry);
-    if (candidate.Get() == nullptr) continue;
-    VelUnicodeString candidateId, stamp, title;
-    const HRESULT hr = GetDesignMapIDParams(candidate, candidateId, stamp, title);
-    if (SUCCEEDED(hr) && !candidateId.IsEmpty() && candidateId == id) {
-      component = candidate;
-      break;
-    }
-  }
-  if (component.Get() == nullptr) return E_FAIL;
-
-  // Only a component shown in an editor window counts; the meaning of the
-  // other statuses is the host's.
-  int status = 0;
-  const HRESULT hr = VelPLMUIManagementServices::CheckObjectWindow(component, status);
-  if (status != kShownInWindow) {
-    component = nullptr;
-    return E_FAIL;
-  }
-  return hr;
+  return VelPDMDHSessionProducts().Find(id, component);
 }
 
 HRESULT VelPDMDHUtils::GetComponentAndAdpID(VelUnicodeString& id, VelIPLMComponent_var& component,
@@ -276,14 +253,14 @@ HRESULT VelPDMDHUtils::GetListOfComponents(VelListValVelUnicodeString& ids,
   for (std::size_t k = wanted.size(); k-- > 0;) {
     if (wanted[k].split) firstWanted[NameAndRevision(wanted[k].name, wanted[k].revision)] = k;
   }
+  const VelPDMDHAttributeNames& attributes = VelPDMDHAttributeNames::Get();
   for (const VelIZebNavObjAttrRead_var& object : found) {
     VelIPLMComponent_var component(object);
     VelUnicodeString objectName, objectRevision;
-    if (FAILED(ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_name, objectName)) ||
-        objectName.IsEmpty()) {
-      ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_PLM_ExternalID, objectName);
+    if (FAILED(ReadAttribute(object.Get(), attributes.name, objectName)) || objectName.IsEmpty()) {
+      ReadAttribute(object.Get(), attributes.externalId, objectName);
     }
-    hr = ReadAttribute(object.Get(), VelCkePLMDefinitions::Attribute_revision, objectRevision);
+    hr = ReadAttribute(object.Get(), attributes.revision, objectRevision);
     const auto match = firstWanted.find(NameAndRevision(objectName, objectRevision));
     if (match != firstWanted.end()) components[first + static_cast<int>(match->second)] = component;
   }

@@ -3,6 +3,8 @@
 // modification stamp and title.
 #include "VelPDMDHUtils.h"
 
+#include "VelPDMDHAttributeNames.h"
+
 #include "VelCkeObjectAttrReadServices.h"
 #include "VelCkePLMDefinitions.h"
 #include "VelCkePLMNavPublicServices.h"
@@ -11,6 +13,8 @@
 #include "VelIZebNavObjAttrRead.h"
 #include "VelPLMTypeH.h"
 #include "VelString.h"
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +31,7 @@ const VelUnicodeString& ForbiddenInField() {
   return at;
 }
 
+
 bool IsGoodField(const VelUnicodeString& field) {
   return !field.IsEmpty() && field.SearchSubString(ForbiddenInField()) < 0;
 }
@@ -40,24 +45,26 @@ HRESULT FailureOf(HRESULT hr) { return FAILED(hr) ? hr : E_FAIL; }
 // that failed (E_FAIL for an empty value).
 HRESULT ReadThroughKnowledge(const VelIPLMComponent_var& object, VelUnicodeString& stamp, VelUnicodeString& name,
                              VelUnicodeString& revision, VelUnicodeString& title) {
+  // One knowledge view for every read (VelPDMDHUtils::GetPLMAttribute
+  // would ask the object for it at each).
   const VelICkeObject_var knowledge(object);
+  const VelPDMDHAttributeNames& attributes = VelPDMDHAttributeNames::Get();
   const VelUnicodeString stampName = VelCkePLMNavPublicServices::GetModificationAttributeName(VelIType_var(object));
   HRESULT hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, stampName, stamp);
   if (FAILED(hr) || stamp.IsEmpty()) return FailureOf(hr);
 
-  hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, VelCkePLMDefinitions::Attribute_name, name);
+  hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, attributes.name, name);
   if (FAILED(hr) || name.IsEmpty()) {
-    hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, VelCkePLMDefinitions::Attribute_PLM_ExternalID,
-                                                        name);
+    hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, attributes.externalId, name);
     if (FAILED(hr) || name.IsEmpty()) return FailureOf(hr);
   }
 
-  hr = VelPDMDHUtils::GetPLMAttribute(object, VelCkePLMDefinitions::Attribute_revision, revision);
+  hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, attributes.revision, revision);
   if (FAILED(hr) || revision.IsEmpty()) return FailureOf(hr);
 
-  hr = VelPDMDHUtils::GetPLMAttribute(object, VelCkePLMDefinitions::Attribute_Title, title);
+  hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, attributes.title, title);
   if (FAILED(hr) || title.IsEmpty()) {
-    hr = VelPDMDHUtils::GetPLMAttribute(object, VelCkePLMDefinitions::Attribute_V_Name, title);
+    hr = VelCkeObjectAttrReadServices::GetValueAsString(knowledge, attributes.vName, title);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -111,7 +118,13 @@ VelUnicodeString TypeNameOf(const VelIPLMComponent_var& object) {
 HRESULT VelPDMDHUtils::MakeDesignHistoryId(VelUnicodeString& type, VelUnicodeString& name, VelUnicodeString& revision,
                                            VelUnicodeString& id) {
   if (type.IsEmpty() || name.IsEmpty() || revision.IsEmpty()) return E_FAIL;
-  id = type + FieldSeparator() + name + FieldSeparator() + revision;
+  // Appended to one text (id may be one of the fields).
+  VelUnicodeString made = type;
+  made += FieldSeparator();
+  made += name;
+  made += FieldSeparator();
+  made += revision;
+  id = std::move(made);
   return S_OK;
 }
 

@@ -18,6 +18,7 @@
 #include "VelPDMBranchIterationServices.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
+#include "VelPDMDHSessionProducts.h"
 #include "VelPDMDHString.h"
 #include "VelPDMDHUtils.h"
 
@@ -26,9 +27,7 @@
 #include "VelFile.h"
 #include "VelFilePath.h"
 #include "VelPLMBitmapServices.h"
-#include "VelPLMComponentInterfacesServices.h"
 #include "VelPLMSession.h"
-#include "VelPLMUIManagementServices.h"
 #include "VelPixelImage.h"
 #include "VelString.h"
 #include "VelWatchedFolder.h"
@@ -193,43 +192,6 @@ std::string PhysicalIdOf(const VelIPLMComponent_var& component) {
   if (FAILED(hr) || identificator.Get() == nullptr) return std::string();
   return identificator->PhysicalId();
 }
-
-// The components of the session by their design map ids, for the look-up of
-// every product of a pass: GetInSessionProduct(id) lists the session and
-// reads the id of each of its components, and on a map of thousands of
-// products that is thousands of listings. The pass writes nothing to the
-// session, so one listing gives every look-up the component that the call
-// would find: the first whose id is the id, and then only if an editor
-// window shows it.
-class SessionProducts {
- public:
-  SessionProducts() {
-    VelListValVelBaseUnknown_var inSession;
-    VelPLMComponentInterfacesServices::GetPLMComponentsInSession(inSession);
-    for (const VelBaseUnknown_var& entry : inSession) {
-      VelIPLMComponent_var candidate(entry);
-      if (candidate.Get() == nullptr) continue;
-      VelUnicodeString id, stamp, title;
-      if (SUCCEEDED(VelPDMDHUtils::GetDesignMapIDParams(candidate, id, stamp, title)) && !id.IsEmpty()) {
-        byId_.emplace(id.Bytes(), candidate);
-      }
-    }
-  }
-  // What GetInSessionProduct(id, ..., component) gives.
-  HRESULT Find(const VelUnicodeString& id, VelIPLMComponent_var& component) const {
-    component = nullptr;
-    const auto found = byId_.find(id.Bytes());
-    if (found == byId_.end()) return E_FAIL;
-    int status = 0;
-    const HRESULT hr = VelPLMUIManagementServices::CheckObjectWindow(found->second, status);
-    if (status != VelPLMUIManagementServices::kShown) return E_FAIL;
-    component = found->second;
-    return hr;
-  }
-
- private:
-  std::unordered_map<std::string, VelIPLMComponent_var> byId_;  // the first component of each id
-};
 
 // The process's watch of the scratch folder, kept from pass to pass: a pass
 // learns from it what changed in the folder since the last one instead of
@@ -497,7 +459,8 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
 
   VelListValVelIPLMComponent_var openedProducts, openedReps;
   VelListValVelUnicodeString closedIds, closedRepIds;
-  const SessionProducts inSession;
+  // One listing of the session for the look-ups of every product.
+  VelPDMDHSessionProducts inSession;
   for (int p = 1; p <= count; ++p) {
     VelPDMDHString nodeId, leafProductId, leafRepId, repTime, vault;
     JsonManager->GetProduct(static_cast<unsigned int>(p), nodeId, leafProductId, leafRepId, repTime, vault);

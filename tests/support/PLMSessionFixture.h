@@ -11,8 +11,13 @@
 
 #include "VelPLMFaults.h"
 #include "VelPLMSession.h"
+#include "VelPLMStore.h"
+#include "VelPLMStoreOpen.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 class PLMSessionTest : public ::testing::Test {
  protected:
@@ -27,6 +32,14 @@ class PLMSessionTest : public ::testing::Test {
   }
 
   static VelPLMSession& Session() { return VelPLMSession::Get(); }
+
+  // Another process's connection to the session's database.
+  std::unique_ptr<VelPLMStore> Other() {
+    std::unique_ptr<VelPLMStore> other;
+    std::string error;
+    EXPECT_EQ(VelPLMOpenStore(TestDatabaseLocation(dir), other, error), S_OK) << error;
+    return other;
+  }
 
   TempDir dir;
 };

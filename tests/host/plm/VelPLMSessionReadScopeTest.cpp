@@ -19,14 +19,6 @@ namespace {
 
 class PLMSessionReadScopeTest : public PLMSessionTest {
  protected:
-  // Another process's connection to the session's database.
-  std::unique_ptr<VelPLMStore> Other() {
-    std::unique_ptr<VelPLMStore> other;
-    std::string error;
-    EXPECT_EQ(VelPLMOpenStore(TestDatabaseLocation(dir), other, error), S_OK) << error;
-    return other;
-  }
-
   // The title as the session reads it, inside a scope of its own.
   static std::string Title(const std::string& id) {
     const VelPLMSession::ReadScope scope;

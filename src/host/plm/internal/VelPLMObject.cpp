@@ -6,6 +6,9 @@
 #include "VelPLMSession.h"
 #include "VelPLMStore.h"
 
+#include <string_view>
+#include <utility>
+
 VelPLMObject::VelPLMObject(std::string id, std::string type) : id_(std::move(id)), type_(std::move(type)) {}
 
 VelPLMObject::~VelPLMObject() { VelPLMSession::Get().Forget(id_, this); }
@@ -15,24 +18,45 @@ VelPLMStore* VelPLMObject::Store() { return VelPLMSession::Get().Store(); }
 HRESULT VelPLMObject::ReadKindAttribute(const std::string&, std::string&) { return S_FALSE; }
 HRESULT VelPLMObject::WriteKindAttribute(const std::string&, const std::string&) { return S_FALSE; }
 
+namespace {
+
+bool IsNamed(const std::string& name, std::string_view attribute) { return name == attribute; }
+
+// The field of the object info that the computed attribute name gives (the
+// modification stamp and the dates), or null for any other name.
+std::string VelPLMObjectInfo::*InfoFieldOf(const std::string& name) {
+  if (IsNamed(name, VelCkePLMDefinitions::Attribute_ModificationStamp)) return &VelPLMObjectInfo::stamp;
+  if (IsNamed(name, VelCkePLMDefinitions::Attribute_C_created)) return &VelPLMObjectInfo::created;
+  if (IsNamed(name, VelCkePLMDefinitions::Attribute_modified) ||
+      IsNamed(name, VelCkePLMDefinitions::Attribute_C_modified)) {
+    return &VelPLMObjectInfo::modified;
+  }
+  return nullptr;
+}
+
+// value = the field of the object's info, read through the session (kept
+// at place).
+HRESULT ReadInfoField(const std::string& id, VelPLMSession::KeptPlace& place, std::string VelPLMObjectInfo::*field,
+                      std::string& value) {
+  VelPLMObjectInfo scratch;
+  const VelPLMObjectInfo* info = nullptr;
+  if (FAILED(VelPLMSession::Get().ObjectInfoOf(id, place, scratch, info))) return E_FAIL;
+  value = info->*field;
+  return S_OK;
+}
+
+}  // namespace
+
 HRESULT VelPLMObject::ReadAttribute(const std::string& name, std::string& value) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  const bool stamp = name == VelCkePLMDefinitions::Attribute_ModificationStamp;
-  const bool created = name == VelCkePLMDefinitions::Attribute_C_created;
-  const bool modified =
-      name == VelCkePLMDefinitions::Attribute_modified || name == VelCkePLMDefinitions::Attribute_C_modified;
-  if (stamp || created || modified) {
-    const HRESULT hr = VelPLMSession::Get().ReadObjectInfo(id_, [&](const VelPLMObjectInfo& info) {
-      value = stamp ? info.stamp : created ? info.created : info.modified;
-    });
-    return FAILED(hr) ? E_FAIL : S_OK;
-  }
+  VelPLMSession& session = VelPLMSession::Get();
+  if (const auto field = InfoFieldOf(name)) return ReadInfoField(id_, kept_, field, value);
   const HRESULT kind = ReadKindAttribute(name, value);
   if (kind != S_FALSE) return kind;
   std::string stored;
-  if (VelPLMSession::Get().GetAttribute(id_, name, stored) != S_OK) return E_FAIL;
-  value = stored;
+  if (session.GetAttribute(id_, name, stored) != S_OK) return E_FAIL;
+  value = std::move(stored);
   return S_OK;
 }
 
@@ -62,11 +86,25 @@ HRESULT VelPLMObject::GetAdaptorType(VelString& type) {
   return S_OK;
 }
 
+// ReadAttribute, the value as a host text: the stored values straight from
+// the texts the session keeps of them, without a copy of the bytes first.
 HRESULT VelPLMObject::GetAttributeText(const VelUnicodeString& name, VelUnicodeString& value) {
+  const std::string& bytes = name.Bytes();
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  VelPLMSession& session = VelPLMSession::Get();
   std::string text;
-  const HRESULT hr = ReadAttribute(name.ToUTF8(), text);
-  if (SUCCEEDED(hr)) value = VelUnicodeString(text.c_str());
-  return hr;
+  if (const auto field = InfoFieldOf(bytes)) {
+    if (FAILED(ReadInfoField(id_, kept_, field, text))) return E_FAIL;
+    value = VelUnicodeString(text.c_str());
+    return S_OK;
+  }
+  const HRESULT kind = ReadKindAttribute(bytes, text);
+  if (kind != S_FALSE) {
+    if (SUCCEEDED(kind)) value = VelUnicodeString(text.c_str());
+    return kind;
+  }
+  return session.GetAttributeText(id_, bytes, kept_, value) == S_OK ? S_OK : E_FAIL;
 }
 
 HRESULT VelPLMObject::SetAttributeText(const VelUnicodeString& name, const VelUnicodeString& value) {

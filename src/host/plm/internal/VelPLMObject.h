@@ -2,13 +2,15 @@
 // to the host). It offers the component, knowledge, type and reader views;
 // the kinds (VelPLMProduct, VelPLMRepresentation, VelPLMDocument) add theirs.
 // Attributes are read from and written to the database on every call, so
-// every view and every process sees the same values.
+// every view and every process sees the same values (inside a read scope,
+// the values the session keeps for that state: VelPLMSession::ReadScope).
 #pragma once
 
 #include "VelICkeObject.h"
 #include "VelIPLMComponent.h"
 #include "VelIType.h"
 #include "VelIZebNavObjAttrRead.h"
+#include "VelPLMSession.h"
 
 #include <string>
 
@@ -58,4 +60,7 @@ class VelPLMObject : public VelIPLMComponent,
  private:
   std::string id_;
   std::string type_;
+  // Where the session keeps what it read of this object, so that a pass of
+  // many reads finds it without a look-up of the id per read.
+  VelPLMSession::KeptPlace kept_;
 };

@@ -8,11 +8,14 @@
 #include "VelPLMStoreOpen.h"
 
 #include "VelEnvironment.h"
+#include "VelUnicodeString.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
@@ -20,13 +23,24 @@
 #include <utility>
 #include <vector>
 
+struct VelPLMSession::KeptAttribute {
+  std::string name;
+  std::string value;
+  // The value as a host text, made at the first read that asks for one.
+  std::optional<VelUnicodeString> text;
+};
+
 struct VelPLMSession::Kept {
   bool hasInfo = false;
   VelPLMObjectInfo info;
   // Every stored attribute, read at once: one read for all the attributes
-  // a pass asks of the object.
+  // a pass asks of the object. In the store's order; a name the store gave
+  // twice is read with its first value. Beside them, the tag of each name
+  // (TagOf) in one small block, which a look-up scans before it compares
+  // a name: a read touches the tags and the one attribute it asks for.
   bool hasAttributes = false;
-  std::map<std::string, std::string> attributes;
+  std::vector<KeptAttribute> attributes;
+  std::vector<std::uint64_t> tags;
   bool hasKind = false;
   HRESULT kindResult = E_FAIL;
   std::string representationType;
@@ -44,6 +58,15 @@ struct VelPLMSession::KeptSearch {
 };
 
 namespace {
+
+// The tag of an attribute name: its first seven bytes and its length, so
+// that names of up to seven bytes have tags of their own, and longer ones
+// mostly too.
+std::uint64_t TagOf(const std::string& name) {
+  std::uint64_t tag = 0;
+  std::memcpy(&tag, name.data(), std::min<std::size_t>(name.size(), 7));
+  return tag ^ (static_cast<std::uint64_t>(name.size() & 0xFF) << 56);
+}
 
 // The key of a values search: every part with its length, so that no two
 // queries share one.
@@ -127,6 +150,7 @@ VelPLMSession::ReadScope::~ReadScope() {
 
 void VelPLMSession::DropKept() {
   kept_.clear();
+  ++forgettings_;
   searches_.clear();
   searchChecks_.clear();
   changeMark_ = 0;
@@ -150,10 +174,16 @@ void VelPLMSession::CatchUp() {
   // A large session forgets rather than grows without end.
   if (hr == S_FALSE || kept_.size() > kMaxKept || searchChecks_.size() + changed.size() > kMaxKept) {
     kept_.clear();
+    ++forgettings_;
     searches_.clear();
     searchChecks_.clear();
   } else {
-    for (const std::string& id : changed) kept_.erase(id);
+    // What was kept of a changed object goes; its entry stays, empty, where
+    // live objects find it (KeptPlace), and is filled again by later reads.
+    for (const std::string& id : changed) {
+      const auto entry = kept_.find(id);
+      if (entry != kept_.end()) *entry->second = Kept();
+    }
     // Checked when a search is asked next: most looks find no search kept,
     // or nothing changed.
     if (!searches_.empty()) searchChecks_.insert(searchChecks_.end(), changed.begin(), changed.end());
@@ -177,35 +207,79 @@ bool VelPLMSession::Keeping() {
   return keeping_;
 }
 
-VelPLMSession::Kept* VelPLMSession::KeptOf(const std::string& id) {
+VelPLMSession::Kept* VelPLMSession::KeptOf(const std::string& id, KeptPlace& place) {
   if (!Keeping()) return nullptr;
+  // Looked at after Keeping, which may forget entries.
+  if (place.kept_ && place.forgettings_ == forgettings_) return place.kept_;
   std::unique_ptr<Kept>& entry = kept_[id];
   if (!entry) entry = std::make_unique<Kept>();
+  place.kept_ = entry.get();
+  place.forgettings_ = forgettings_;
   return entry.get();
 }
 
+VelPLMSession::Kept* VelPLMSession::AttributesOf(Kept& kept, const std::string& id) {
+  if (kept.hasAttributes) return &kept;
+  VelPLMAttributes attributes;
+  if (FAILED(store_->GetAttributes(id, attributes))) return nullptr;
+  std::vector<KeptAttribute> values;
+  std::vector<std::uint64_t> tags;
+  values.reserve(attributes.size());
+  tags.reserve(attributes.size());
+  for (auto& attribute : attributes) {
+    tags.push_back(TagOf(attribute.first));
+    values.push_back(KeptAttribute{std::move(attribute.first), std::move(attribute.second), std::nullopt});
+  }
+  kept.attributes = std::move(values);
+  kept.tags = std::move(tags);
+  kept.hasAttributes = true;
+  return &kept;
+}
+
+VelPLMSession::KeptAttribute* VelPLMSession::Find(Kept& kept, const std::string& name) {
+  const std::uint64_t tag = TagOf(name);
+  for (std::size_t i = 0; i < kept.tags.size(); ++i) {
+    if (kept.tags[i] == tag && kept.attributes[i].name == name) return &kept.attributes[i];
+  }
+  return nullptr;
+}
+
 HRESULT VelPLMSession::GetObjectInfo(const std::string& id, VelPLMObjectInfo& info) {
-  return ReadObjectInfo(id, [&info](const VelPLMObjectInfo& found) { info = found; });
+  KeptPlace place;
+  VelPLMObjectInfo scratch;
+  const VelPLMObjectInfo* found = nullptr;
+  const HRESULT hr = ObjectInfoOf(id, place, scratch, found);
+  if (SUCCEEDED(hr)) info = found == &scratch ? std::move(scratch) : *found;
+  return hr;
 }
 
 HRESULT VelPLMSession::ReadObjectInfo(const std::string& id, const std::function<void(const VelPLMObjectInfo&)>& read) {
+  KeptPlace place;
+  VelPLMObjectInfo scratch;
+  const VelPLMObjectInfo* info = nullptr;
+  const HRESULT hr = ObjectInfoOf(id, place, scratch, info);
+  if (SUCCEEDED(hr)) read(*info);
+  return hr;
+}
+
+HRESULT VelPLMSession::ObjectInfoOf(const std::string& id, KeptPlace& place, VelPLMObjectInfo& scratch,
+                                    const VelPLMObjectInfo*& info) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  Kept* kept = KeptOf(id);
+  Kept* kept = KeptOf(id, place);
   if (kept && kept->hasInfo) {
-    read(kept->info);
+    info = &kept->info;
     return S_OK;
   }
-  VelPLMObjectInfo info;
-  const HRESULT hr = store->GetObjectInfo(id, info);
+  const HRESULT hr = store->GetObjectInfo(id, scratch);
   if (FAILED(hr)) return hr;
   // Failures are not kept: the caller reads the store's message with them.
   if (kept) {
     kept->hasInfo = true;
-    kept->info = std::move(info);
-    read(kept->info);
+    kept->info = std::move(scratch);
+    info = &kept->info;
   } else {
-    read(info);
+    info = &scratch;
   }
   return hr;
 }
@@ -213,28 +287,41 @@ HRESULT VelPLMSession::ReadObjectInfo(const std::string& id, const std::function
 HRESULT VelPLMSession::GetAttribute(const std::string& id, const std::string& name, std::string& value) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  Kept* kept = KeptOf(id);
-  if (kept && !kept->hasAttributes) {
-    VelPLMAttributes attributes;
-    if (SUCCEEDED(store->GetAttributes(id, attributes))) {
-      kept->hasAttributes = true;
-      for (auto& attribute : attributes) kept->attributes.emplace(std::move(attribute));
-    }
-  }
-  if (kept && kept->hasAttributes) {
+  KeptPlace place;
+  Kept* kept = KeptOf(id, place);
+  if (Kept* read = kept ? AttributesOf(*kept, id) : nullptr) {
     // As the store answers: S_FALSE with the empty text for an attribute
     // the object has not.
-    const auto found = kept->attributes.find(name);
-    value = found != kept->attributes.end() ? found->second : std::string();
-    return found != kept->attributes.end() ? S_OK : S_FALSE;
+    const KeptAttribute* found = Find(*read, name);
+    value = found ? found->value : std::string();
+    return found ? S_OK : S_FALSE;
   }
   return store->GetAttribute(id, name, value);
+}
+
+HRESULT VelPLMSession::GetAttributeText(const std::string& id, const std::string& name, KeptPlace& place,
+                                        VelUnicodeString& value) {
+  VelPLMStore* store = Store();
+  if (!store) return E_FAIL;
+  Kept* kept = KeptOf(id, place);
+  if (Kept* read = kept ? AttributesOf(*kept, id) : nullptr) {
+    KeptAttribute* found = Find(*read, name);
+    if (!found) return S_FALSE;
+    if (!found->text) found->text.emplace(found->value.c_str());
+    value = *found->text;
+    return S_OK;
+  }
+  std::string text;
+  const HRESULT hr = store->GetAttribute(id, name, text);
+  if (hr == S_OK) value = VelUnicodeString(text.c_str());
+  return hr;
 }
 
 HRESULT VelPLMSession::GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  Kept* kept = KeptOf(id);
+  KeptPlace place;
+  Kept* kept = KeptOf(id, place);
   if (kept && kept->hasKind) {
     if (SUCCEEDED(kept->kindResult)) {
       representationType = kept->representationType;
@@ -259,7 +346,8 @@ HRESULT VelPLMSession::GetRepresentationKind(const std::string& id, std::string&
 HRESULT VelPLMSession::ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances) {
   VelPLMStore* store = Store();
   if (!store) return E_FAIL;
-  Kept* kept = KeptOf(id);
+  KeptPlace place;
+  Kept* kept = KeptOf(id, place);
   if (kept && kept->hasInstances) {
     instances = kept->instances;
     return S_OK;

@@ -26,11 +26,15 @@
 
 class VelPLMStore;
 class VelPLMObject;
+class VelUnicodeString;
 struct VelPLMObjectInfo;
 struct VelPLMRepInstance;
 struct VelPLMValuesSearch;
 
 class DESIGNMAP_HOST_API VelPLMSession {
+  // What the reads of one read scope found about one object.
+  struct Kept;
+
  public:
   static VelPLMSession& Get();
 
@@ -76,6 +80,31 @@ class DESIGNMAP_HOST_API VelPLMSession {
   HRESULT GetAttribute(const std::string& id, const std::string& name, std::string& value);
   HRESULT GetRepresentationKind(const std::string& id, std::string& representationType, bool& flag);
   HRESULT ListRepresentationInstances(const std::string& id, std::vector<VelPLMRepInstance>& instances);
+  // Where the session keeps what was read of one object, as a live object
+  // remembers it between its reads: the entry found by the object's id at
+  // an earlier read, and the session's count of forgettings then. While
+  // that count stands still no kept entry went, so the entry is still the
+  // one of that id and the next read takes it from here instead of looking
+  // the id up. It holds no value itself, and is used only when the session
+  // keeps reads at all (the same rules as for every read above).
+  class KeptPlace {
+   private:
+    friend class VelPLMSession;
+    Kept* kept_ = nullptr;
+    std::uint64_t forgettings_ = 0;
+  };
+  // GetObjectInfo for a live object, without a copy: on success info points
+  // at the kept info, or at scratch filled by the store, until the session
+  // is next used. place speeds up finding what is kept of id.
+  HRESULT ObjectInfoOf(const std::string& id, KeptPlace& place, VelPLMObjectInfo& scratch,
+                       const VelPLMObjectInfo*& info);
+  // GetAttribute for a live object, the value as a host text: S_OK with
+  // value = VelUnicodeString(text.c_str()) of the text GetAttribute gives;
+  // any other result of GetAttribute with value untouched. The host text of
+  // a kept value is made once and kept with it. place as above.
+  HRESULT GetAttributeText(const std::string& id, const std::string& name, KeptPlace& place,
+                           VelUnicodeString& value);
+
   // VelPLMStore::SearchValues, kept inside a read scope like the reads
   // above: a kept answer is forgotten once an object it found changed, or
   // one changed whose type and attribute the search would now find.
@@ -166,11 +195,15 @@ class DESIGNMAP_HOST_API VelPLMSession {
  private:
   VelPLMSession() = default;
 
-  // What the reads of one read scope found about one object.
-  struct Kept;
+  struct KeptAttribute;
   // The entry of id while what is kept may be used, else null (then the
-  // caller reads the store).
-  Kept* KeptOf(const std::string& id);
+  // caller reads the store); place remembers it (KeptPlace).
+  Kept* KeptOf(const std::string& id, KeptPlace& place);
+  // kept with the attributes of id, read from the store at the first need;
+  // null when the store failed.
+  Kept* AttributesOf(Kept& kept, const std::string& id);
+  // The kept attribute name, or null.
+  static KeptAttribute* Find(Kept& kept, const std::string& name);
   // Whether reads may be kept now (inside a scope, what is kept brought up
   // to date with the store's changes first).
   bool Keeping();
@@ -189,6 +222,9 @@ class DESIGNMAP_HOST_API VelPLMSession {
   bool keeping_ = false;                // reads of this generation may be kept
   bool looked_ = false;                 // a look was made since what was kept was forgotten
   std::unordered_map<std::string, std::unique_ptr<Kept>> kept_;
+  // Rises whenever entries of kept_ go (KeptPlace): when all are forgotten.
+  // A changed object's entry is emptied instead, and stays.
+  std::uint64_t forgettings_ = 1;
   // Kept answers of SearchValues, by query; and the objects changed since
   // they were last checked against them.
   struct KeptSearch;
