@@ -5,6 +5,8 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -35,6 +37,21 @@ void FlushSink(png_structp) {}
 [[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Whether every one of count pixels is opaque. The pixels are ANDed four
+// bytes at a time (a loop the compiler makes wide): the alpha byte of the
+// result is 255 only when every alpha byte is.
+bool AllOpaque(const std::uint8_t* pixels, std::size_t count) {
+  std::uint32_t all = ~std::uint32_t{0};
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t word;
+    std::memcpy(&word, pixels + 4 * i, sizeof word);
+    all &= word;
+  }
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &all, sizeof bytes);
+  return bytes[3] == 255;
+}
+
 // Encodes in memory. This function holds no object with a destructor, since
 // a libpng error leaves it through longjmp.
 bool EncodePng(const std::uint8_t* pixels, int width, int height, PngSink* sink) {
@@ -50,16 +67,27 @@ bool EncodePng(const std::uint8_t* pixels, int width, int height, PngSink* sink)
     return false;
   }
   png_set_write_fn(png, sink, WriteToSink, FlushSink);
+  // Previews and node pictures are opaque: they are written without their
+  // alpha bytes (RGB), which deflate then need not read, and decode to the
+  // same pixels with alpha 255. A picture with any transparency keeps RGBA.
+  // Found after setjmp, so that no local set before it is used after a
+  // libpng error returns there.
+  const bool opaque = AllOpaque(pixels, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   // Pictures here are previews and thumbnails, mostly flat background and
-  // smooth shading: the fastest deflate level with the "sub" filter writes
-  // them several times faster than the default (level 6, every filter
-  // tried on each row) for files about a third larger.
+  // flat-shaded faces. The fastest deflate level with rows left unfiltered
+  // writes them several times faster than the default (level 6, every
+  // filter tried on each row), and faster than the "sub" filter too: deflate
+  // finds the repeated pixels of the background and of a face as matches
+  // just as well, and the files come out about as large (opaque ones
+  // smaller). The run-length strategy gained little and made files larger.
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  // The rows stay RGBA in memory: libpng drops the fourth byte of each pixel.
+  if (opaque) png_set_filler(png, 0, PNG_FILLER_AFTER);
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   for (int row = 0; row < height; ++row) {
     png_write_row(png, const_cast<png_bytep>(pixels + stride * static_cast<std::size_t>(row)));
