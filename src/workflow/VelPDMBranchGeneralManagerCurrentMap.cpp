@@ -200,6 +200,8 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     // keeps naming the state the map held came from, so the next call reads
     // the document again.
     VelPDMDHString mapText = ToMap(text);
+    // Its block goes back before the load takes blocks of its own.
+    text = VelUnicodeString();
     if (!VelPDMDHJsonManager::IsDesignMapText(mapText)) return E_FAIL;
 
     bool writeable = false;
