@@ -26,6 +26,8 @@ void MapLookups::Appended(VelPDMDHDatum* node, VelPDMDHDatum* nodeProperties, Ve
 void MapLookups::MakeProductLookups() const {
   if (productLookupsMade_) return;
   productLookupsMade_ = true;
+  nodesOf_.reserve(count);
+  leaves_.reserve(count);
   for (unsigned int k = 1; k <= count; ++k) {
     const VelPDMDHDatum* record = properties.Find(k);
     const std::string_view productId = MemberView(record, "productid");

@@ -48,7 +48,10 @@ class RecordIndex {
     bool seen = false;
     for (unsigned int j = 0; j < record->GetNumChildren(); ++j) {
       const VelPDMDHDatum* member = record->GetChild(j);
-      if (member->KeyView() != key_) continue;
+      // Keys mostly differ in their length or first byte: those are looked
+      // at before the bytes are compared.
+      const std::string_view key = member->KeyView();
+      if (key.size() != key_.size() || (!key.empty() && key[0] != key_[0]) || key != key_) continue;
       if (seen) keyTwice_ = true;
       seen = true;
       const std::string_view value = member->ValueView();
