@@ -200,8 +200,12 @@ HRESULT VelPDMBranchGeneralManager::UpdateCurrentMap(const VelIPLMComponent_var&
     // keeps naming the state the map held came from, so the next call reads
     // the document again.
     VelPDMDHString mapText = ToMap(text);
-    // Its block goes back before the load takes blocks of its own.
-    text = VelUnicodeString();
+    // The text's block is kept until the next reload, and the one kept
+    // before goes instead: freed at once, this block (the newest, at the top
+    // of the heap) would go back to the system, and the next blocks of its
+    // size would be taken from it again page by page.
+    static VelUnicodeString* const kept = new VelUnicodeString();
+    std::swap(*kept, text);
     if (!VelPDMDHJsonManager::IsDesignMapText(mapText)) return E_FAIL;
 
     bool writeable = false;
