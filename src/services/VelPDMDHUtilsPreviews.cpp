@@ -8,6 +8,7 @@
 #include "VelPDMDHUtils.h"
 
 #include "VelPDMDHMapDocumentServices.h"
+#include "VelPDMDHPreviewPicture.h"
 #include "VelPLM2DCompareServices.h"
 #include "VelPLMBitmapServices.h"
 #include "VelPixelImage.h"
@@ -27,24 +28,34 @@ constexpr int kOpenTypeFromDatabase = 73;
 HRESULT VelPDMDHUtils::CreateDesignMapPreviewImage(const VelIPLMComponent_var& product, VelUnicodeString& folder,
                                                    VelUnicodeString& fileName, bool& created) {
   created = false;
-  HRESULT result = S_OK;
+  VelPDMDHPreviewPicture picture;
+  const HRESULT result = picture.Prepare(product, folder, fileName);
+  if (FAILED(result)) return result;
+  const HRESULT drawn = picture.Finish(created);
+  picture.KeepStorage();
+  return FAILED(drawn) ? drawn : result;
+}
+
+HRESULT VelPDMDHPreviewPicture::Prepare(const VelIPLMComponent_var& product, const VelUnicodeString& folder,
+                                        const VelUnicodeString& fileName) {
+  draw_ = false;
   // The file name is made from representation identifiers and stamps of the
   // PLM database: one with a folder part, a drive or ".." would put the
   // picture outside the folder. Refused before any file is looked at.
   if (!VelPDMDHIsPlainFileName(fileName)) return E_FAIL;
 
-  const VelFilePath path = VelFilePath(folder) + fileName;
+  path_ = VelFilePath(folder) + fileName;
   // An existing image is never replaced: each product state is rendered
   // once per scratch folder.
-  if (path.IsFile()) return S_OK;
+  if (path_.IsFile()) return S_OK;
   if (product.Get() == nullptr) return S_OK;
 
   // The roots bag keeps a product opened from the database loaded until the
-  // end of the call.
+  // end of the reads.
   VelOmbLifeCycleRootsBag bag;
   VelIPLMComponent_var subject;
   int openType = kOpenTypeInSession;
-  const HRESULT inSession = GetInSessionProduct(product, subject);
+  const HRESULT inSession = VelPDMDHUtils::GetInSessionProduct(product, subject);
   if (FAILED(inSession) || subject.Get() == nullptr) {
     subject = nullptr;
     VelIAdpPLMIdentificator* identificatorPointer = nullptr;
@@ -54,7 +65,7 @@ HRESULT VelPDMDHUtils::CreateDesignMapPreviewImage(const VelIPLMComponent_var& p
     if (SUCCEEDED(got) && identificator.Get() != nullptr &&
         SUCCEEDED(VelPLMID::GetPLMIDFromAdpIdentificator(identificator, id))) {
       VelIPLMComponent* opened = nullptr;
-      GetOpenComponent(bag, id, &opened);
+      VelPDMDHUtils::GetOpenComponent(bag, id, &opened);
       subject = VelIPLMComponent_var::Adopt(opened);
       if (subject.Get() != nullptr) openType = kOpenTypeFromDatabase;
     }
@@ -62,11 +73,20 @@ HRESULT VelPDMDHUtils::CreateDesignMapPreviewImage(const VelIPLMComponent_var& p
 
   // Without a product either way the preview is still asked for, with no
   // object (the host then answers with no image).
+  const HRESULT result = VelPLM2DCompareServices::ReadBest2DComparePreview(subject, nullptr, openType, kPreviewWidth,
+                                                                          kPreviewHeight, drawing_);
+  draw_ = SUCCEEDED(result);
+  return result;
+}
+
+HRESULT VelPDMDHPreviewPicture::Finish(bool& created) {
+  created = false;
+  if (!draw_) return S_OK;
+  draw_ = false;
   VelPixelImage* image = nullptr;
-  result = VelPLM2DCompareServices::GetBest2DComparePreview(subject, nullptr, openType, kPreviewWidth,
-                                                            kPreviewHeight, image);
+  const HRESULT drawn = drawing_.Draw(image);
   const VelPixelImage_var preview = VelPixelImage_var::Adopt(image);
-  if (FAILED(result)) return result;
+  if (FAILED(drawn)) return drawn;
 
   if (preview.Get() != nullptr) {
     VelPixelImage* croppedPointer = nullptr;
@@ -75,9 +95,9 @@ HRESULT VelPDMDHUtils::CreateDesignMapPreviewImage(const VelIPLMComponent_var& p
     if (SUCCEEDED(crop) && cropped.Get() != nullptr) {
       // The outcome of the write is not examined: created says the picture
       // was made and handed to the writer.
-      cropped->WriteToFile(VelString("PNG"), VelString(path.ToUnicodeString()));
+      cropped->WriteToFile(VelString("PNG"), VelString(path_.ToUnicodeString()));
       created = true;
     }
   }
-  return result;
+  return S_OK;
 }

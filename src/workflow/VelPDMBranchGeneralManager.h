@@ -49,6 +49,7 @@
 
 class VelPDMDHJsonManager;
 class VelPDMBranchIterationServices;
+class VelPDMBranchPictureDrawer;
 
 class DESIGNMAP_API VelPDMBranchGeneralManager {
  public:
@@ -176,6 +177,14 @@ class DESIGNMAP_API VelPDMBranchGeneralManager {
   HRESULT UpdateOpenedLeafNodeDateAndImage(const VelIPLMComponent_var& product, VelUnicodeString& productId,
                                            VelUnicodeString& repId, VelUnicodeString& repTime, bool& changed,
                                            bool& made);
+  // The same two with the live pictures drawn by drawer, which may draw
+  // them on a thread of its own while the pass goes on.
+  HRESULT UpdateLeafAndIterationImages(const VelListValVelIPLMComponent_var& products,
+                                       const VelListValVelIPLMComponent_var& reps, bool& changed, bool opened,
+                                       VelPDMBranchPictureDrawer& drawer);
+  HRESULT UpdateOpenedLeafNodeDateAndImage(const VelIPLMComponent_var& product, VelUnicodeString& productId,
+                                           VelUnicodeString& repId, VelUnicodeString& repTime, bool& changed,
+                                           VelPDMBranchPictureDrawer& drawer);
   HRESULT UpdateIterationImages(VelIPLMComponent_var& representation, VelUnicodeString productId,
                                 bool& changed);
   HRESULT UpdateProductNodeTitle(const VelIPLMComponent_var& product, VelUnicodeString productId,

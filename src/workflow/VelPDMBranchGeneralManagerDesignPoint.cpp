@@ -4,6 +4,7 @@
 #include "VelPDMBranchManualIteration.h"
 #include "VelPDMBranchMapTexts.h"
 #include "VelPDMBranchMessages.h"
+#include "VelPDMBranchPictureDrawer.h"
 #include "VelPDMBranchProductLookup.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
@@ -29,6 +30,9 @@ HRESULT VelPDMBranchGeneralManager::CreateDesignPoint(VelUnicodeString& productI
                                                       bool& unchanged, bool& isLeaf, VelUnicodeString& errorText) {
   created = false;
   unchanged = false;
+  // The pictures of the image pass below are drawn while the design point
+  // is made (it reads none of them), and are in the folder when it returns.
+  const VelPDMBranchPictureDrawer::Deferral pictures;
   // A manager that holds no map yet (no product selected) has no node to
   // freeze.
   if (JsonManager == nullptr || JsonManager->GetNumNodes() == 0) return E_FAIL;

@@ -16,6 +16,7 @@
 #include "VelPDMBranchGeneralManager.h"
 
 #include "VelPDMBranchIterationServices.h"
+#include "VelPDMBranchPictureDrawer.h"
 #include "VelPDMDHJsonManager.h"
 #include "VelPDMDHMapDocumentServices.h"
 #include "VelPDMDHSessionProducts.h"
@@ -394,6 +395,28 @@ HRESULT DrawPastStates(VelPDMBranchIterationServices* services, VelIPLMComponent
   return hr;
 }
 
+// The live node of an opened product takes the product's current 3D shape
+// stamp and the picture name of that state (image), which is then drawn.
+HRESULT TakeOverLiveState(VelPDMDHJsonManager* map, const VelIPLMComponent_var& product,
+                          const VelUnicodeString& productId, const VelUnicodeString& repId, VelUnicodeString& repTime,
+                          bool& changed, VelUnicodeString& image) {
+  changed = false;
+  if (product.Get() == nullptr) return E_FAIL;
+
+  VelUnicodeString newRepId, newStamp, newTitle;
+  const HRESULT hr = VelPDMDHUtils::GetDesignMapProductRepRefIDParams(product, newRepId, newStamp, newTitle);
+  if (FAILED(hr)) return hr;
+
+  repTime = newStamp;
+  image = VelPDMDHUtils::GetDesignMapImageFileName(repId, newStamp);
+  if (map) {
+    map->RefreshProductInfo(ToMapText(productId), ToMapText(repId), ToMapText(newStamp), ToMapText(image),
+                            VelPDMDHString());
+    changed = true;
+  }
+  return hr;
+}
+
 // What the last pass left, for the next one:
 //   - the map it ran on and the map's change count when it ended, and the
 //     products (the bytes of their host ids) it marked deleted. Every other
@@ -505,14 +528,22 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
   }
 
   if (SUCCEEDED(hr)) {
+    // The live pictures of both lists are drawn while the pass goes on; it
+    // ends once they are in the folder, or, under a deferral, the command
+    // that made it ends then.
+    VelPDMBranchPictureDrawer own;
+    VelPDMBranchPictureDrawer* const deferred = VelPDMBranchPictureDrawer::Deferred();
+    VelPDMBranchPictureDrawer& drawer = deferred ? *deferred : own;
     bool openedChanged = false;
-    hr = UpdateLeafAndIterationImages(openedProducts, openedReps, openedChanged, true);
+    hr = UpdateLeafAndIterationImages(openedProducts, openedReps, openedChanged, true, drawer);
     changed = openedChanged;
     if (SUCCEEDED(hr)) {
       bool closedChanged = false;
-      hr = UpdateLeafAndIterationImages(closedProducts, closedReps, closedChanged, false);
+      hr = UpdateLeafAndIterationImages(closedProducts, closedReps, closedChanged, false, drawer);
       changed = openedChanged || closedChanged;
     }
+    const HRESULT drawn = own.Finish();
+    if (SUCCEEDED(hr) && FAILED(drawn)) hr = drawn;
   }
   last.map = JsonManager;
   last.changeCount = VelPDMDHDatum::ChangeCount();
@@ -529,6 +560,16 @@ HRESULT VelPDMBranchGeneralManager::UpdateAllImages(bool& changed) {
 HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListValVelIPLMComponent_var& products,
                                                                  const VelListValVelIPLMComponent_var& reps,
                                                                  bool& changed, bool opened) {
+  VelPDMBranchPictureDrawer drawer;
+  HRESULT hr = UpdateLeafAndIterationImages(products, reps, changed, opened, drawer);
+  const HRESULT drawn = drawer.Finish();
+  return SUCCEEDED(hr) && FAILED(drawn) ? drawn : hr;
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListValVelIPLMComponent_var& products,
+                                                                 const VelListValVelIPLMComponent_var& reps,
+                                                                 bool& changed, bool opened,
+                                                                 VelPDMBranchPictureDrawer& drawer) {
   changed = false;
   // An opened product whose 3D shape was not found leaves the lists of
   // different length: nothing can be paired, so nothing is done.
@@ -630,9 +671,9 @@ HRESULT VelPDMBranchGeneralManager::UpdateLeafAndIterationImages(const VelListVa
   if (SUCCEEDED(hr)) {
     for (Missing& entry : missing) {
       if (entry.product.Get() == nullptr) continue;
-      bool drawnChanged = false, made = false;
+      bool drawnChanged = false;
       hr = UpdateOpenedLeafNodeDateAndImage(entry.product, entry.productId, entry.repId, entry.repTime,
-                                            drawnChanged, made);
+                                            drawnChanged, drawer);
       changed = true;
     }
   }
@@ -659,24 +700,27 @@ HRESULT VelPDMBranchGeneralManager::UpdateOpenedLeafNodeDateAndImage(const VelIP
                                                                      VelUnicodeString& repId,
                                                                      VelUnicodeString& repTime, bool& changed,
                                                                      bool& made) {
-  HRESULT hr = E_FAIL;
-  changed = false;
   made = false;
-  if (product.Get() == nullptr) return E_FAIL;
-
-  VelUnicodeString newRepId, newStamp, newTitle;
-  hr = VelPDMDHUtils::GetDesignMapProductRepRefIDParams(product, newRepId, newStamp, newTitle);
+  VelUnicodeString image;
+  const HRESULT hr = TakeOverLiveState(JsonManager, product, productId, repId, repTime, changed, image);
   if (FAILED(hr)) return hr;
-
-  repTime = newStamp;
-  VelUnicodeString image = VelPDMDHUtils::GetDesignMapImageFileName(repId, newStamp);
-  if (JsonManager) {
-    JsonManager->RefreshProductInfo(ToMapText(productId), ToMapText(repId), ToMapText(newStamp), ToMapText(image),
-                                    VelPDMDHString());
-    changed = true;
-  }
   VelUnicodeString folder = VelPDMDHUtils::GetDesignMapFilePath();
   return VelPDMDHUtils::CreateDesignMapPreviewImage(product, folder, image, made);
+}
+
+HRESULT VelPDMBranchGeneralManager::UpdateOpenedLeafNodeDateAndImage(const VelIPLMComponent_var& product,
+                                                                     VelUnicodeString& productId,
+                                                                     VelUnicodeString& repId,
+                                                                     VelUnicodeString& repTime, bool& changed,
+                                                                     VelPDMBranchPictureDrawer& drawer) {
+  VelUnicodeString image;
+  HRESULT hr = TakeOverLiveState(JsonManager, product, productId, repId, repTime, changed, image);
+  if (FAILED(hr)) return hr;
+  // Prepared here, with every PLM call; drawn by the drawer.
+  auto picture = std::make_unique<VelPDMDHPreviewPicture>();
+  hr = picture->Prepare(product, VelPDMDHUtils::GetDesignMapFilePath(), image);
+  if (SUCCEEDED(hr)) drawer.Draw(std::move(picture));
+  return hr;
 }
 
 HRESULT VelPDMBranchGeneralManager::UpdateIterationImages(VelIPLMComponent_var& representation,

@@ -296,6 +296,27 @@ TEST_P(PicturesDeletedTest, PicturesDeletedFromTheFolderBetweenTwoPassesAreDrawn
 
 INSTANTIATE_TEST_SUITE_P(MapHeldOrStoredAgain, PicturesDeletedTest, ::testing::Bool());
 
+// A design point's image pass draws its pictures while the design point is
+// made: each is whole in the folder when the command returns.
+TEST_F(ImagePassTest, ADesignPointReturnsWithThePicturesOfItsPassInTheFolder) {
+  WorkflowProduct product = MakeShapedProduct("drawn");
+  ASSERT_EQ(Select(product), S_OK);
+  for (int point = 0; point < 3; ++point) {
+    SCOPED_TRACE(point);
+    // A state whose picture the design point's pass draws, and then freezes.
+    const std::string stamp = SaveShape(product);
+    product = Reread(product);
+    ASSERT_FALSE(fs::exists(PictureOf(product.repId, stamp)));
+    VelUnicodeString title("point"), description("why"), message;
+    bool created = false, mapChanged = false, second = false, unchanged = false, isLeaf = false;
+    ASSERT_EQ(manager->CreateDesignPoint(product.id, title, true, product.repId, product.repTime, description,
+                                         created, mapChanged, second, unchanged, isLeaf, message),
+              S_OK);
+    ASSERT_TRUE(created);
+    EXPECT_TRUE(IsNodePicture(PictureOf(product.repId, stamp)));
+  }
+}
+
 TEST_F(ImagePassTest, AProductGoneFromTheDatabaseIsMarkedDeletedAndAStaleMarkIsCleared) {
   WorkflowProduct shown = MakeShapedProduct("kept");
   const WorkflowProduct gone = MakeShapedProduct("gone", false);

@@ -4,6 +4,7 @@
 #include "VelIPLMNavReference.h"
 #include "VelIPsiRepresentationReference.h"
 #include "VelPLMFaults.h"
+#include "VelPLMMeshConversion.h"
 #include "VelPLMSession.h"
 #include "VelPLMShapeSupport.h"
 #include "VelPLMStore.h"
@@ -49,9 +50,22 @@ HRESULT FindShape(VelIPLMNavReference* product, std::string& shapeId) {
 
 }  // namespace
 
-HRESULT VelPLM2DCompareServices::GetBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown*, int,
-                                                         float width, float height, VelPixelImage*& image) {
+HRESULT VelPLM2DCompareServices::GetBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown* second,
+                                                         int openType, float width, float height,
+                                                         VelPixelImage*& image) {
   image = nullptr;
+  VelPLMPreviewDrawing drawing;
+  const HRESULT hr = ReadBest2DComparePreview(product, second, openType, width, height, drawing);
+  if (FAILED(hr) || !drawing.HasShape()) return hr;
+  const HRESULT drawn = drawing.Draw(image);
+  // The next shape read on this thread writes over these arrays.
+  drawing.KeepStorage();
+  return drawn;
+}
+
+HRESULT VelPLM2DCompareServices::ReadBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown*, int,
+                                                          float width, float height, VelPLMPreviewDrawing& drawing) {
+  drawing.KeepStorage();
   VEL_PLM_FAULT_POINT(GetBest2DComparePreview);
   // The size is checked first, so that a bad request fails whatever the
   // product holds.
@@ -71,7 +85,10 @@ HRESULT VelPLM2DCompareServices::GetBest2DComparePreview(const VelIPLMComponent_
   hr = store->GetRepresentationContent(shapeId, mesh);
   if (FAILED(hr)) return hr;
   if (hr == S_FALSE) return S_OK;
-  // The mesh is not needed after: moved in, its arrays become the
-  // renderer's without a copy.
-  return VelPLMRenderMesh(std::move(mesh), width, height, image);
+  // Moved in: its arrays become the drawing's without a copy.
+  drawing.shape_ = VelToTriangleMesh(std::move(mesh));
+  drawing.width_ = columns;
+  drawing.height_ = rows;
+  drawing.hasShape_ = true;
+  return S_OK;
 }

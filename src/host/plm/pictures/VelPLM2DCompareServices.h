@@ -5,6 +5,7 @@
 #include "VelHRESULT.h"
 #include "VelHostExport.h"
 #include "VelIPLMComponent.h"
+#include "VelPLMPreviewDrawing.h"
 #include "VelPixelImage.h"
 
 class DESIGNMAP_HOST_API VelPLM2DCompareServices {
@@ -24,4 +25,13 @@ class DESIGNMAP_HOST_API VelPLM2DCompareServices {
   // service "GetBest2DComparePreview". image is null on failure.
   static HRESULT GetBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown* second, int openType,
                                          float width, float height, VelPixelImage*& image);
+
+  // GetBest2DComparePreview in two steps, for a caller that draws on another
+  // thread: this one makes every call of the service (its fault point, the
+  // product structure and the database) and leaves the shape in drawing;
+  // drawing.Draw then gives the image that GetBest2DComparePreview gives.
+  // S_OK (drawing.HasShape() false when there is nothing to draw) or the
+  // failure GetBest2DComparePreview gives before it draws.
+  static HRESULT ReadBest2DComparePreview(const VelIPLMComponent_var& product, VelBaseUnknown* second, int openType,
+                                          float width, float height, VelPLMPreviewDrawing& drawing);
 };
