@@ -128,16 +128,6 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
-// IsPlainName, and no NUL, which would cut the name short: in one look at
-// each byte.
-bool IsPlainFileName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (const char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
-  }
-  return true;
-}
-
 // Whether the node name stored in the map is the title, stored as the map
 // stores it (escaped). A title without a byte to escape is compared as it
 // is, without making its escaped copy.
@@ -267,7 +257,8 @@ class ScratchPictures {
 struct PastState {
   PastState(std::string_view repId, std::string_view repTime)
       : image(PictureName(repId, repTime)), repTimeAt(repId.size() + 1), repTimeSize(repTime.size()),
-        drawable(IsPlainFileName(image)), seenAt(0) {}
+        drawable(IsPlainName(image) && image.find('\0') == std::string::npos),
+        seenAt(0) {}
   // Whether this is the state of the representation repId at repTime (its
   // picture name is theirs).
   bool Is(std::string_view repId, std::string_view repTime) const {
